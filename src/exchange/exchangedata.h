@@ -1,0 +1,154 @@
+#ifndef TARVELO_EXCHANGEDATA_H
+#define TARVELO_EXCHANGEDATA_H
+
+#include "hidlink.h"
+
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QVector>
+
+#include <cstdint>
+
+// The state shared by the window (GUI thread) and the exchange worker.
+//
+// Every field is read and written through an accessor that holds the field's
+// mutex for exactly one copy; no code holds two of the five mutexes at once,
+// and none is held during a report transfer or a sleep. The five point
+// vectors always hold pointCount elements; readers get implicitly shared
+// copies, and a write detaches the vector first, so a copy never changes.
+class ExchangeData : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int pointCount = 2000;
+    static constexpr int channelCount = 4;
+
+    enum WorkerState { StopRequested = 0, Idle = 1, Running = 2 };
+
+    explicit ExchangeData(QObject *parent = nullptr);
+    ~ExchangeData() override;
+
+    QString getErrorString();
+    void setErrorString(const QString &text);
+
+    int getSweepActive();
+    void setSweepActive(int active);
+
+    int getWorkerState();
+    void setWorkerState(int state);
+
+    int getFreqStart();
+    void setFreqStart(int hz);
+    int getFreqStop();
+    void setFreqStop(int hz);
+    int getFreqStep();
+    void setFreqStep(int points);
+
+    // The generator frequency is stored as a whole number of Hz: the setter
+    // truncates toward zero, saturates at the 32-bit bounds and stores 0 for
+    // a value that is not finite.
+    double getGenFreq();
+    void setGenFreq(double hz);
+
+    // Added to the generator frequency when the worker sends it (the
+    // keypad's "OffSet"); 0 when no offset is in force.
+    int getGenOffset();
+    void setGenOffset(int hz);
+
+    int getChannelDivider(int ch);
+    void setChannelDivider(int ch, int divider);
+    bool isChannelEnabled(int ch);
+    void setChannelEnabled(int ch, bool enabled);
+
+    double getCurrentFreq();
+    void setCurrentFreq(double hz);
+    int getUpdatePeriod();
+    void setUpdatePeriod(int period);
+    int getProgress();
+    void setProgress(int index);
+
+    QVector<double> getFreqAxis();
+    QVector<double> getChannelData(int ch);
+    // An index outside 0..pointCount-1 (or a channel outside 0..3) writes nothing.
+    void setFreqAxisPoint(int index, int value);
+    void setChannelPoint(int ch, int index, int value);
+
+    HidLink *getHidLink();
+    void setHidLink(HidLink *link);
+    bool isConnected();
+    void setConnected(bool isOpen);
+    int getFailCount();
+    void setFailCount(int count);
+
+    // Asks a running worker loop to leave and blocks until it has; returns
+    // at once when the loop is not running. Always returns true.
+    bool stopWorker();
+
+    // One step of the device watch: true when the device was already open
+    // and is still healthy; otherwise makes a connection attempt (see the
+    // definition) and returns false.
+    bool connectDevice();
+
+signals:
+    void error(QString err);
+
+public slots:
+    // The exchange worker loop; runs in the worker thread until stopWorker().
+    void run();
+
+private:
+    // Worker-loop helpers (workerloop.cpp).
+    using ReportBuffer = unsigned char[HidLink::reportSize];
+
+    // What the worker needs of the link for one pass, taken together under
+    // linkMutex; the transfers of that pass use only these copies.
+    struct LinkSnapshot
+    {
+        bool connected = false;
+        hid_device *device = nullptr;
+        HidSendFeatureReportFn hidSendFeatureReport = nullptr;
+        HidGetFeatureReportFn hidGetFeatureReport = nullptr;
+    };
+
+    LinkSnapshot takeLinkSnapshot();
+    void generatorPass(ReportBuffer &report, qint32 &lastGenFreq, qint32 &nextExchange);
+    void sweepPass(ReportBuffer &report, qint32 &nextExchange);
+    void exchangeAt(const LinkSnapshot &link, ReportBuffer &report, int point,
+                    qint32 &nextExchange);
+    void storeReadings(const ReportBuffer &report);
+    qint32 generatorSetting();
+    void addFailure();
+    void clearFailures();
+
+    static bool isValidChannel(int ch) { return ch >= 0 && ch < channelCount; }
+    static bool isValidPoint(int index) { return index >= 0 && index < pointCount; }
+
+    QMutex stateMutex;
+    QMutex modeMutex;
+    QMutex linkMutex;
+    QMutex pointsMutex;
+    QMutex paramMutex;
+
+    QString errorString;
+    qint32 sweepActive = 0;
+    qint32 workerState = Idle;
+    qint32 freqStart = 0;
+    qint32 freqStop = 0;
+    qint32 freqStep = 0;
+    qint32 genFreq = 1000000;
+    qint32 genOffset = 0;
+    qint32 channelDivider[channelCount] = {1, 1, 1, 1};
+    bool channelEnabled[channelCount] = {false, false, false, false};
+    double currentFreq = 0.0;
+    qint32 updatePeriod = 500;
+    qint32 progress = 0;
+    QVector<double> freqAxis;
+    QVector<double> channelData[channelCount];
+    HidLink *hidLink;
+    bool connected = false;
+    qint32 failCount = 0;
+};
+
+#endif // TARVELO_EXCHANGEDATA_H

@@ -1,0 +1,199 @@
+// The exchange worker loop (ExchangeData::run) and its passes.
+
+#include "exchangedata.h"
+
+#include "reportformat.h"
+
+#include <QMutexLocker>
+#include <QThread>
+
+#include <algorithm>
+#include <limits>
+
+static_assert(HidLink::reportSize == ReportFormat::reportSize, "one report size throughout");
+
+namespace {
+
+constexpr unsigned long generatorPassSleepMs = 1000;
+
+qint32 saturatingSum(qint32 a, qint32 b)
+{
+    const qint64 sum = qint64(a) + qint64(b);
+    return qint32(std::clamp<qint64>(sum, std::numeric_limits<qint32>::min(),
+                                     std::numeric_limits<qint32>::max()));
+}
+
+// The pause between a frequency setting and its measurement request:
+// updatePeriod x 10 us, rounded down to whole milliseconds.
+void pauseAfterFrequencySetting(int updatePeriod)
+{
+    const qint64 ms = qint64(updatePeriod) * 10 / 1000;
+    if (ms > 0)
+        QThread::msleep(static_cast<unsigned long>(ms));
+    else
+        QThread::yieldCurrentThread();
+}
+
+} // namespace
+
+void ExchangeData::run()
+{
+    setWorkerState(Running);
+    // The report buffer belongs to this loop alone; connectDevice never
+    // touches it, so it is used without a lock.
+    ReportBuffer &report = getHidLink()->report;
+    qint32 nextExchange = 0;
+    qint32 lastGenFreq = 0;
+
+    for (;;) {
+        {
+            QMutexLocker locker(&stateMutex);
+            if (workerState != Running) {
+                workerState = Idle;
+                return;
+            }
+        }
+        if (getSweepActive() == 1)
+            sweepPass(report, nextExchange);
+        else
+            generatorPass(report, lastGenFreq, nextExchange);
+    }
+}
+
+ExchangeData::LinkSnapshot ExchangeData::takeLinkSnapshot()
+{
+    QMutexLocker locker(&linkMutex);
+    LinkSnapshot link;
+    link.device = hidLink->device;
+    link.hidSendFeatureReport = hidLink->hidSendFeatureReport;
+    link.hidGetFeatureReport = hidLink->hidGetFeatureReport;
+    // A connected flag without a complete link (setConnected on a link that
+    // was never opened) is not a usable connection.
+    link.connected =
+        connected && link.device && link.hidSendFeatureReport && link.hidGetFeatureReport;
+    return link;
+}
+
+void ExchangeData::generatorPass(ReportBuffer &report, qint32 &lastGenFreq, qint32 &nextExchange)
+{
+    QThread::msleep(generatorPassSleepMs);
+    const LinkSnapshot link = takeLinkSnapshot();
+    nextExchange = 0;
+    if (!link.connected)
+        return;
+
+    const qint32 frequency = generatorSetting();
+    if (frequency == lastGenFreq)
+        return;
+    lastGenFreq = frequency;
+    ReportFormat::buildGeneratorSetting(report, lastGenFreq);
+    // With the fastest update period the setting is never sent, and this
+    // value is not sent later either.
+    if (getUpdatePeriod() <= 1)
+        return;
+
+    report[0] = 0;
+    if (link.hidSendFeatureReport(link.device, report, HidLink::reportSize) == -1)
+        addFailure();
+    ReportFormat::setFrequency(report, 0);
+}
+
+void ExchangeData::sweepPass(ReportBuffer &report, qint32 &nextExchange)
+{
+    const LinkSnapshot link = takeLinkSnapshot();
+    if (!link.connected)
+        return;
+
+    int point = 0;
+    bool wrapped = false;
+    {
+        QMutexLocker locker(&paramMutex);
+        wrapped = progress >= pointCount - 1;
+        progress = wrapped ? 0 : progress + 1;
+        point = progress;
+    }
+    if (wrapped || point >= nextExchange)
+        exchangeAt(link, report, point, nextExchange);
+    storeReadings(report);
+}
+
+void ExchangeData::exchangeAt(const LinkSnapshot &link, ReportBuffer &report, int point,
+                              qint32 &nextExchange)
+{
+    nextExchange = saturatingSum(point, getFreqStep());
+
+    // Widened before subtracting: the difference of two 32-bit values may not fit.
+    const int start = getFreqStart();
+    const int stop = getFreqStop();
+    const double frequency = start + ((double(stop) - double(start)) / pointCount) * point;
+    setCurrentFreq(frequency);
+
+    unsigned char channelBits = 0;
+    for (int ch = 0; ch < channelCount; ++ch) {
+        if (isChannelEnabled(ch))
+            channelBits |= ReportFormat::channelBit(ch);
+    }
+    const int period = getUpdatePeriod();
+    ReportFormat::buildSweepRequest(report, ReportFormat::wholeHz(frequency),
+                                    ReportFormat::controlByte(channelBits, period));
+
+    if (period > 1) {
+        report[0] = 0;
+        if (link.hidSendFeatureReport(link.device, report, HidLink::reportSize) == -1) {
+            // The measurement request then carries the frequency.
+            addFailure();
+        } else {
+            pauseAfterFrequencySetting(period);
+            ReportFormat::setFrequency(report, 0);
+        }
+    }
+
+    report[0] = 0;
+    link.hidSendFeatureReport(link.device, report, HidLink::reportSize); // not counted
+    report[0] = 0;
+    if (link.hidGetFeatureReport(link.device, report, HidLink::reportSize) == -1)
+        addFailure();
+    else
+        clearFailures();
+}
+
+// Every pass stores the readings held in the report, exchanged or not: the
+// points between two exchanges repeat the last readings.
+void ExchangeData::storeReadings(const ReportBuffer &report)
+{
+    const int index = getProgress();
+    for (int ch = 0; ch < channelCount; ++ch) {
+        if (!isChannelEnabled(ch))
+            continue;
+        quint32 divider = static_cast<quint32>(getChannelDivider(ch));
+        if (divider == 0)
+            divider = 1; // a divider of 0 leaves the reading undivided
+        const quint32 quotient = ReportFormat::channelReading(report, ch) / divider;
+        setChannelPoint(ch, index, static_cast<int>(quotient));
+    }
+}
+
+// The frequency a generator setting carries: the generator frequency plus
+// the keypad's offset, held within the 32-bit range.
+qint32 ExchangeData::generatorSetting()
+{
+    qint32 frequency = 0;
+    {
+        QMutexLocker locker(&paramMutex);
+        frequency = genFreq;
+    }
+    return saturatingSum(frequency, getGenOffset());
+}
+
+void ExchangeData::addFailure()
+{
+    QMutexLocker locker(&linkMutex);
+    if (failCount < std::numeric_limits<qint32>::max())
+        ++failCount;
+}
+
+void ExchangeData::clearFailures()
+{
+    QMutexLocker locker(&linkMutex);
+    failCount = 0;
+}

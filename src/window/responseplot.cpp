@@ -1,0 +1,84 @@
+// The live response plot of a running sweep and its status-bar indicators.
+
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include <QColor>
+#include <QPen>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+// Curve colour of each channel; the channel's check box and slider wear it too.
+const QColor channelColours[ExchangeData::channelCount] = {
+    QColor(255, 0, 0, 255),
+    QColor(0, 255, 0, 255),
+    QColor(0, 0, 255, 255),
+    QColor(0, 0, 0, 255),
+};
+
+constexpr double readingAxisTop = 1023.0;
+
+} // namespace
+
+void MainWindow::setupSweepPlot()
+{
+    QCustomPlot *plot = ui->widgetCustomPlot;
+    for (int ch = 0; ch < ExchangeData::channelCount; ++ch)
+        plot->addGraph(nullptr, nullptr);
+    for (int ch = 0; ch < ExchangeData::channelCount; ++ch)
+        refreshGraph(ch);
+    for (int ch = 0; ch < ExchangeData::channelCount; ++ch)
+        plot->graph(ch)->setPen(QPen(channelColours[ch]));
+    plot->xAxis->setLabel(QStringLiteral("x"));
+    plot->yAxis->setLabel(QStringLiteral("y"));
+    plot->xAxis->setRange(static_cast<double>(exchangeData.getFreqStart()),
+                          static_cast<double>(exchangeData.getFreqStop()));
+    plot->yAxis->setRange(0.0, readingAxisTop);
+    plot->axisRect(0)->setRangeZoom(plot->xAxis->orientation());
+    plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom | QCP::iSelectPlottables);
+    plot->replot(QCustomPlot::rpImmediateRefresh);
+}
+
+void MainWindow::clearSweepPlot()
+{
+    // Removed from the last to the first, so that every index stays valid.
+    // No redraw: the last picture stays until the plot next repaints.
+    for (int ch = ExchangeData::channelCount - 1; ch >= 0; --ch)
+        ui->widgetCustomPlot->removeGraph(ch);
+}
+
+// Replaces the whole data of the channel's graph with the current readings
+// against the frequency points.
+void MainWindow::refreshGraph(int ch)
+{
+    const QVector<double> readings = exchangeData.getChannelData(ch);
+    const QVector<double> frequencies = exchangeData.getFreqAxis();
+    // Ascending keys need no sorting by the plot, which would otherwise cost
+    // more than the rest of the refresh.
+    const bool ascending = std::is_sorted(frequencies.cbegin(), frequencies.cend());
+    ui->widgetCustomPlot->graph(ch)->setData(frequencies, readings, ascending);
+}
+
+void MainWindow::timer_ticket_overflow()
+{
+    for (int ch = 0; ch < ExchangeData::channelCount; ++ch) {
+        if (exchangeData.isChannelEnabled(ch))
+            refreshGraph(ch);
+    }
+    if (ui->checkBoxScaled->isChecked())
+        ui->widgetCustomPlot->rescaleAxes(false);
+    progressBar.setValue(exchangeData.getProgress());
+    const double kilohertz = exchangeData.getCurrentFreq() / 1000.0;
+    freqLabel.setText(QStringLiteral("  Freq kHz: ") + QString::number(kilohertz, 'g', 6) +
+                      QStringLiteral("  "));
+    ui->widgetCustomPlot->replot(QCustomPlot::rpImmediateRefresh);
+
+    const int speedUpdate = ui->horizontalSlider_SpeedDiff->value();
+    if (speedUpdate != exchangeData.getUpdatePeriod()) {
+        exchangeData.setUpdatePeriod(speedUpdate);
+        refreshTimer->start(exchangeData.getUpdatePeriod());
+    }
+}
