@@ -15,6 +15,7 @@
 #include <cwchar>
 #include <deque>
 #include <mutex>
+#include <new>
 
 #define TARVELO_SIM_EXPORT __attribute__((visibility("default")))
 

@@ -2,12 +2,15 @@
 // handshake on an object whose worker loop is not running.
 
 #include "exchangedata.h"
+#include "exchangetesthelpers.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 class TestExchangeData : public QObject
 {
@@ -24,6 +27,7 @@ private slots:
     void genFreqConversion_data();
     void genFreqConversion();
     void stopWorkerOnIdleObjectReturnsAtOnce();
+    void stopBeforeTheLoopStartsIsHonoured();
 };
 
 void TestExchangeData::freshObjectDefaults()
@@ -209,6 +213,33 @@ void TestExchangeData::stopWorkerOnIdleObjectReturnsAtOnce()
     // A poll that had to wait would have slept a whole second.
     QVERIFY(timer.elapsed() < 1000);
     QCOMPARE(data.getWorkerState(), 1);
+}
+
+void TestExchangeData::stopBeforeTheLoopStartsIsHonoured()
+{
+    // The window may be closed before its worker thread has entered the
+    // loop: stopWorker finds the loop idle and returns, and the loop that
+    // starts afterwards must leave at once instead of running for ever.
+    ExchangeData data;
+    QVERIFY(data.stopWorker());
+    std::atomic<bool> returned{false};
+    std::thread late([&] {
+        data.run();
+        returned = true;
+    });
+    const bool left = ExchangeTest::waitFor([&] { return returned.load(); }, 5000);
+    if (!left)
+        data.setWorkerState(ExchangeData::StopRequested); // free the thread before failing
+    late.join();
+    QVERIFY(left);
+    QCOMPARE(data.getWorkerState(), 1);
+
+    // That request is spent: a later start runs as usual (in sweep mode
+    // without a device its passes are quick to stop).
+    data.setSweepActive(1);
+    ExchangeTest::WorkerRun worker(data);
+    QVERIFY(worker.isStarted());
+    QVERIFY(worker.stop());
 }
 
 QTEST_GUILESS_MAIN(TestExchangeData)

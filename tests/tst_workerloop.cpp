@@ -129,9 +129,8 @@ void TestWorkerLoop::exchangeSequence_data()
     QTest::newRow("150: setting, 1 ms, measurement with frequency 0")
         << 150 << "00 E0 93 04 00 05 00 00 00"
         << "00 00 00 00 00 05 00 00 00" << 1;
-    QTest::newRow("99: pause rounds down to 0 ms")
-        << 99 << "00 E0 93 04 00 05 00 00 00"
-        << "00 00 00 00 00 05 00 00 00" << 0;
+    QTest::newRow("99: pause rounds down to 0 ms") << 99 << "00 E0 93 04 00 05 00 00 00"
+                                                   << "00 00 00 00 00 05 00 00 00" << 0;
     QTest::newRow("1: only the measurement, carrying the frequency")
         << 1 << QString() << "00 E0 93 04 00 05 00 00 00" << 0;
 }
@@ -282,11 +281,11 @@ void TestWorkerLoop::sweepFrequencies_data()
     QTest::newRow("descending") << 1000000 << 300000
                                 << QVector<qint32>{300350, 1000000, 999650, 999300};
     QTest::newRow("fractional, truncated") << 30 << 100 << QVector<qint32>{99, 30, 30, 30};
-    QTest::newRow("full window range") << 30 << 40000000
-                                       << QVector<qint32>{39980000, 30, 20029, 40029};
+    QTest::newRow("full window range")
+        << 30 << 40000000 << QVector<qint32>{39980000, 30, 20029, 40029};
     // The span does not fit 32 bits; it must not overflow.
-    QTest::newRow("full 32-bit span") << min << max
-                                      << QVector<qint32>{2145336163, min, -2145336164, -2143188680};
+    QTest::newRow("full 32-bit span")
+        << min << max << QVector<qint32>{2145336163, min, -2145336164, -2143188680};
 }
 
 void TestWorkerLoop::sweepFrequencies()

@@ -3,9 +3,10 @@
 
 #include "exchangedata.h"
 
+#include "fieldlocker.h"
+
 #include <QDir>
 #include <QLibrary>
-#include <QMutexLocker>
 #include <QTextStream>
 
 #include <clocale>
@@ -68,14 +69,14 @@ bool ExchangeData::connectDevice()
     bool isOpen = false;
     int fails = 0;
     {
-        QMutexLocker locker(&linkMutex);
+        FieldLocker locker(&linkMutex);
         isOpen = connected;
         fails = failCount;
     }
     if (isOpen) {
         if (fails <= failLimit)
             return true;
-        QMutexLocker locker(&linkMutex);
+        FieldLocker locker(&linkMutex);
         connected = false;
         return false;
     }
@@ -98,13 +99,13 @@ bool ExchangeData::connectDevice()
             device = entry.hidOpen(instrumentVendorId, instrumentProductId, nullptr);
         if (device) {
             entry.hidSetNonblocking(device, 1);
-            QMutexLocker locker(&linkMutex);
+            FieldLocker locker(&linkMutex);
             publishEntryPoints(*hidLink, entry, device);
             connected = true;
             failCount = 0;
             return false;
         }
-        QMutexLocker locker(&linkMutex);
+        FieldLocker locker(&linkMutex);
         publishEntryPoints(*hidLink, entry, device);
         connected = false;
         errorString = hidLink->loadError + QStringLiteral("Connect error");
@@ -113,7 +114,7 @@ bool ExchangeData::connectDevice()
 
     const QString loaderMessage = library.errorString();
     writeToStandardOutput(loaderMessage);
-    QMutexLocker locker(&linkMutex);
+    FieldLocker locker(&linkMutex);
     hidLink->loadError = loaderMessage;
     connected = false;
     errorString = hidLink->loadError + QStringLiteral("Connect error");

@@ -1,8 +1,8 @@
 #include "exchangedata.h"
 
+#include "fieldlocker.h"
 #include "reportformat.h"
 
-#include <QMutexLocker>
 #include <QThread>
 
 ExchangeData::ExchangeData(QObject *parent)
@@ -19,79 +19,79 @@ ExchangeData::~ExchangeData()
 
 QString ExchangeData::getErrorString()
 {
-    QMutexLocker locker(&linkMutex);
+    FieldLocker locker(&linkMutex);
     return errorString;
 }
 
 void ExchangeData::setErrorString(const QString &text)
 {
-    QMutexLocker locker(&linkMutex);
+    FieldLocker locker(&linkMutex);
     errorString = text;
 }
 
 int ExchangeData::getSweepActive()
 {
-    QMutexLocker locker(&modeMutex);
+    FieldLocker locker(&modeMutex);
     return sweepActive;
 }
 
 void ExchangeData::setSweepActive(int active)
 {
-    QMutexLocker locker(&modeMutex);
+    FieldLocker locker(&modeMutex);
     sweepActive = active;
 }
 
 int ExchangeData::getWorkerState()
 {
-    QMutexLocker locker(&stateMutex);
+    FieldLocker locker(&stateMutex);
     return workerState;
 }
 
 void ExchangeData::setWorkerState(int state)
 {
-    QMutexLocker locker(&stateMutex);
+    FieldLocker locker(&stateMutex);
     workerState = state;
 }
 
 int ExchangeData::getFreqStart()
 {
-    QMutexLocker locker(&paramMutex);
+    FieldLocker locker(&paramMutex);
     return freqStart;
 }
 
 void ExchangeData::setFreqStart(int hz)
 {
-    QMutexLocker locker(&paramMutex);
+    FieldLocker locker(&paramMutex);
     freqStart = hz;
 }
 
 int ExchangeData::getFreqStop()
 {
-    QMutexLocker locker(&paramMutex);
+    FieldLocker locker(&paramMutex);
     return freqStop;
 }
 
 void ExchangeData::setFreqStop(int hz)
 {
-    QMutexLocker locker(&paramMutex);
+    FieldLocker locker(&paramMutex);
     freqStop = hz;
 }
 
 int ExchangeData::getFreqStep()
 {
-    QMutexLocker locker(&paramMutex);
+    FieldLocker locker(&paramMutex);
     return freqStep;
 }
 
 void ExchangeData::setFreqStep(int points)
 {
-    QMutexLocker locker(&paramMutex);
+    FieldLocker locker(&paramMutex);
     freqStep = points;
 }
 
 double ExchangeData::getGenFreq()
 {
-    QMutexLocker locker(&paramMutex);
+    FieldLocker locker(&paramMutex);
     return genFreq;
 }
 
@@ -100,19 +100,19 @@ void ExchangeData::setGenFreq(double hz)
     // Converted before locking; a value beyond the 32-bit range saturates
     // instead of overflowing the conversion.
     const qint32 wholeHz = ReportFormat::wholeHz(hz);
-    QMutexLocker locker(&paramMutex);
+    FieldLocker locker(&paramMutex);
     genFreq = wholeHz;
 }
 
 int ExchangeData::getGenOffset()
 {
-    QMutexLocker locker(&paramMutex);
+    FieldLocker locker(&paramMutex);
     return genOffset;
 }
 
 void ExchangeData::setGenOffset(int hz)
 {
-    QMutexLocker locker(&paramMutex);
+    FieldLocker locker(&paramMutex);
     genOffset = hz;
 }
 
@@ -120,7 +120,7 @@ int ExchangeData::getChannelDivider(int ch)
 {
     if (!isValidChannel(ch))
         return 0;
-    QMutexLocker locker(&paramMutex);
+    FieldLocker locker(&paramMutex);
     return channelDivider[ch];
 }
 
@@ -128,7 +128,7 @@ void ExchangeData::setChannelDivider(int ch, int divider)
 {
     if (!isValidChannel(ch))
         return;
-    QMutexLocker locker(&paramMutex);
+    FieldLocker locker(&paramMutex);
     channelDivider[ch] = divider;
 }
 
@@ -136,7 +136,7 @@ bool ExchangeData::isChannelEnabled(int ch)
 {
     if (!isValidChannel(ch))
         return false;
-    QMutexLocker locker(&paramMutex);
+    FieldLocker locker(&paramMutex);
     return channelEnabled[ch];
 }
 
@@ -144,49 +144,49 @@ void ExchangeData::setChannelEnabled(int ch, bool enabled)
 {
     if (!isValidChannel(ch))
         return;
-    QMutexLocker locker(&paramMutex);
+    FieldLocker locker(&paramMutex);
     channelEnabled[ch] = enabled;
 }
 
 double ExchangeData::getCurrentFreq()
 {
-    QMutexLocker locker(&paramMutex);
+    FieldLocker locker(&paramMutex);
     return currentFreq;
 }
 
 void ExchangeData::setCurrentFreq(double hz)
 {
-    QMutexLocker locker(&paramMutex);
+    FieldLocker locker(&paramMutex);
     currentFreq = hz;
 }
 
 int ExchangeData::getUpdatePeriod()
 {
-    QMutexLocker locker(&paramMutex);
+    FieldLocker locker(&paramMutex);
     return updatePeriod;
 }
 
 void ExchangeData::setUpdatePeriod(int period)
 {
-    QMutexLocker locker(&paramMutex);
+    FieldLocker locker(&paramMutex);
     updatePeriod = period;
 }
 
 int ExchangeData::getProgress()
 {
-    QMutexLocker locker(&paramMutex);
+    FieldLocker locker(&paramMutex);
     return progress;
 }
 
 void ExchangeData::setProgress(int index)
 {
-    QMutexLocker locker(&paramMutex);
+    FieldLocker locker(&paramMutex);
     progress = index;
 }
 
 QVector<double> ExchangeData::getFreqAxis()
 {
-    QMutexLocker locker(&pointsMutex);
+    FieldLocker locker(&pointsMutex);
     return freqAxis;
 }
 
@@ -194,7 +194,7 @@ QVector<double> ExchangeData::getChannelData(int ch)
 {
     if (!isValidChannel(ch))
         return QVector<double>();
-    QMutexLocker locker(&pointsMutex);
+    FieldLocker locker(&pointsMutex);
     return channelData[ch];
 }
 
@@ -202,7 +202,7 @@ void ExchangeData::setFreqAxisPoint(int index, int value)
 {
     if (!isValidPoint(index))
         return;
-    QMutexLocker locker(&pointsMutex);
+    FieldLocker locker(&pointsMutex);
     freqAxis[index] = value; // the non-const subscript detaches a shared copy first
 }
 
@@ -210,13 +210,13 @@ void ExchangeData::setChannelPoint(int ch, int index, int value)
 {
     if (!isValidChannel(ch) || !isValidPoint(index))
         return;
-    QMutexLocker locker(&pointsMutex);
+    FieldLocker locker(&pointsMutex);
     channelData[ch][index] = value; // the non-const subscript detaches a shared copy first
 }
 
 HidLink *ExchangeData::getHidLink()
 {
-    QMutexLocker locker(&linkMutex);
+    FieldLocker locker(&linkMutex);
     return hidLink;
 }
 
@@ -225,44 +225,46 @@ HidLink *ExchangeData::getHidLink()
 // running worker loop may still use it.
 void ExchangeData::setHidLink(HidLink *link)
 {
-    QMutexLocker locker(&linkMutex);
+    FieldLocker locker(&linkMutex);
     hidLink = link;
 }
 
 bool ExchangeData::isConnected()
 {
-    QMutexLocker locker(&linkMutex);
+    FieldLocker locker(&linkMutex);
     return connected;
 }
 
 void ExchangeData::setConnected(bool isOpen)
 {
-    QMutexLocker locker(&linkMutex);
+    FieldLocker locker(&linkMutex);
     connected = isOpen;
 }
 
 int ExchangeData::getFailCount()
 {
-    QMutexLocker locker(&linkMutex);
+    FieldLocker locker(&linkMutex);
     return failCount;
 }
 
 void ExchangeData::setFailCount(int count)
 {
-    QMutexLocker locker(&linkMutex);
+    FieldLocker locker(&linkMutex);
     failCount = count;
 }
 
 bool ExchangeData::stopWorker()
 {
     {
-        QMutexLocker locker(&stateMutex);
+        FieldLocker locker(&stateMutex);
         if (workerState == Running)
             workerState = StopRequested;
+        else if (workerState == Idle)
+            stopBeforeStart = true; // the thread may not have entered run() yet
     }
     for (;;) {
         {
-            QMutexLocker locker(&stateMutex);
+            FieldLocker locker(&stateMutex);
             if (workerState == Idle)
                 return true;
         }

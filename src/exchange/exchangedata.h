@@ -134,6 +134,9 @@ private:
     QString errorString;
     qint32 sweepActive = 0;
     qint32 workerState = Idle;
+    // A stop asked for before the worker loop started (stateMutex): the
+    // loop, when it does start, leaves at once instead of running for ever.
+    bool stopBeforeStart = false;
     qint32 freqStart = 0;
     qint32 freqStop = 0;
     qint32 freqStep = 0;

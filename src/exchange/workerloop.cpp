@@ -2,9 +2,9 @@
 
 #include "exchangedata.h"
 
+#include "fieldlocker.h"
 #include "reportformat.h"
 
-#include <QMutexLocker>
 #include <QThread>
 
 #include <algorithm>
@@ -38,7 +38,16 @@ void pauseAfterFrequencySetting(int updatePeriod)
 
 void ExchangeData::run()
 {
-    setWorkerState(Running);
+    {
+        FieldLocker locker(&stateMutex);
+        // A stop that came before the loop started has already been
+        // answered (the state was idle); honour it rather than run on.
+        if (stopBeforeStart) {
+            stopBeforeStart = false;
+            return;
+        }
+        workerState = Running;
+    }
     // The report buffer belongs to this loop alone; connectDevice never
     // touches it, so it is used without a lock.
     ReportBuffer &report = getHidLink()->report;
@@ -47,7 +56,7 @@ void ExchangeData::run()
 
     for (;;) {
         {
-            QMutexLocker locker(&stateMutex);
+            FieldLocker locker(&stateMutex);
             if (workerState != Running) {
                 workerState = Idle;
                 return;
@@ -62,7 +71,7 @@ void ExchangeData::run()
 
 ExchangeData::LinkSnapshot ExchangeData::takeLinkSnapshot()
 {
-    QMutexLocker locker(&linkMutex);
+    FieldLocker locker(&linkMutex);
     LinkSnapshot link;
     link.device = hidLink->device;
     link.hidSendFeatureReport = hidLink->hidSendFeatureReport;
@@ -107,7 +116,7 @@ void ExchangeData::sweepPass(ReportBuffer &report, qint32 &nextExchange)
     int point = 0;
     bool wrapped = false;
     {
-        QMutexLocker locker(&paramMutex);
+        FieldLocker locker(&paramMutex);
         wrapped = progress >= pointCount - 1;
         progress = wrapped ? 0 : progress + 1;
         point = progress;
@@ -179,7 +188,7 @@ qint32 ExchangeData::generatorSetting()
 {
     qint32 frequency = 0;
     {
-        QMutexLocker locker(&paramMutex);
+        FieldLocker locker(&paramMutex);
         frequency = genFreq;
     }
     return saturatingSum(frequency, getGenOffset());
@@ -187,13 +196,13 @@ qint32 ExchangeData::generatorSetting()
 
 void ExchangeData::addFailure()
 {
-    QMutexLocker locker(&linkMutex);
+    FieldLocker locker(&linkMutex);
     if (failCount < std::numeric_limits<qint32>::max())
         ++failCount;
 }
 
 void ExchangeData::clearFailures()
 {
-    QMutexLocker locker(&linkMutex);
+    FieldLocker locker(&linkMutex);
     failCount = 0;
 }

@@ -92,6 +92,7 @@ void MainWindow::applyGeneratorOffset()
     exchangeData.setGenOffset(offsetOn ? ui->spinBoxOffSet->value() : 0);
 }
 
+// clang-format off
 void MainWindow::on_pushButton_9_clicked() { calcKeyPressed(0); }
 void MainWindow::on_pushButton_4_clicked() { calcKeyPressed(1); }
 void MainWindow::on_pushButton_7_clicked() { calcKeyPressed(2); }
@@ -112,3 +113,4 @@ void MainWindow::on_pushButton_18_clicked() { calcKeyPressed(KeySubtract); }
 void MainWindow::on_pushButton_19_clicked() { calcKeyPressed(KeyDivide); }
 void MainWindow::on_pushButton_20_clicked() { calcKeyPressed(KeyMultiply); }
 void MainWindow::on_pushButton_21_clicked() { calcKeyPressed(KeyEquals); }
+// clang-format on

@@ -1,0 +1,331 @@
+// The benchmark driver: measures the program's figures on the real window,
+// worker thread and simulator, each against a limit taken in the same run,
+// prints one table and exits with 1 when a target is missed.
+//
+// Figures that need a process of their own (CPU use, start-up, peak memory,
+// the cycle time) run the probe programs; the rest run on a window inside
+// this process. CPU windows run with nothing else on the machine's cores
+// from this benchmark; the start-up and memory probes, which are light,
+// run beside the cycle measurement.
+//
+// Usage: tarvelo_bench [--quick]   (--quick: shorter windows, for trying it out)
+
+#include "benchutil.h"
+#include "figuretable.h"
+#include "probeprocess.h"
+#include "windowfigures.h"
+
+#include <QApplication>
+#include <QDir>
+
+#include <cstdio>
+#include <utility>
+
+namespace {
+
+struct Plan
+{
+    int cpuWindowMs = 20000;
+    int cycles = 3;
+    int startupRounds = 15;
+    int memoryHoldMs = 3000;
+};
+
+// Targets.
+constexpr double tickRatioTarget = 1.10;
+constexpr double exchangeRateTarget = 300000.0;
+constexpr double programUsTarget = 3.0;
+constexpr double cycleRatioTarget = 1.03;
+constexpr double idleCpuTarget = 0.5;
+constexpr double sweepCpuTarget = 5.0;
+constexpr double startupRatioTarget = 1.3;
+constexpr double extraMemoryMiBTarget = 15.0;
+constexpr double latencyP99MsTarget = 20.0;
+
+// The device-bound time of one exchange at Speed Update 500 with 1 ms
+// transfers: frequency setting, 5 ms pause, measurement request, read.
+constexpr double idealCycleMs = 2000 * (3 * 1.0 + 5.0);
+
+const QString simulatorDirectory = QStringLiteral(TARVELO_SIM_DIR);
+const QString windowProbe = QStringLiteral(TARVELO_BENCH_WINDOW_PROBE);
+const QString minimalProbe = QStringLiteral(TARVELO_BENCH_MINIMAL_PROBE);
+
+void progress(const char *text)
+{
+    std::fprintf(stderr, "bench: %s\n", text);
+    std::fflush(stderr);
+}
+
+void measureIdleCpu(const Plan &plan, FigureTable &table)
+{
+    const QString figure = QStringLiteral("Idle CPU: generator page, connected, no sweep, %1 s")
+                               .arg(plan.cpuWindowMs / 1000);
+    const QString target = QStringLiteral("<= %1 % of a core").arg(idleCpuTarget);
+    ProbeProcess probe(windowProbe, {QStringLiteral("idle"), QString::number(plan.cpuWindowMs)},
+                       simulatorDirectory);
+    if (!probe.start() || !probe.waitForExit(plan.cpuWindowMs + 30000) ||
+        !probe.has(QStringLiteral("cpu_percent"))) {
+        table.addFailure(figure, target, probe.failure());
+        return;
+    }
+    const double percent = probe.value(QStringLiteral("cpu_percent"));
+    table.add(figure, fixed(percent, 3) + QStringLiteral(" %"), QStringLiteral("one core"),
+              target, percent <= idleCpuTarget);
+}
+
+struct StartupRuns
+{
+    QVector<double> windowMs;
+    QVector<double> minimalMs;
+    QString failure;
+};
+
+// Time from starting the process to its first painted frame, in ms.
+bool timeStartup(const QString &program, const QStringList &arguments, double *ms,
+                 QSize *windowSize, QString *failure)
+{
+    ProbeProcess probe(program, arguments, simulatorDirectory);
+    if (!probe.start() || !probe.waitForExit(30000) || !probe.has(QStringLiteral("first_frame_ns"))) {
+        *failure = probe.failure();
+        return false;
+    }
+    *ms = (probe.value(QStringLiteral("first_frame_ns")) - double(probe.startNs())) / 1e6;
+    if (windowSize && probe.has(QStringLiteral("window_width")))
+        *windowSize = QSize(int(probe.value(QStringLiteral("window_width"))),
+                            int(probe.value(QStringLiteral("window_height"))));
+    return true;
+}
+
+// The program's window and the minimal program, started alternately; the
+// minimal window gets the program window's size. One unrecorded pair first
+// warms the file cache and tells that size.
+StartupRuns measureStartups(const Plan &plan, QSize *windowSize)
+{
+    StartupRuns runs;
+    double ms = 0.0;
+    const auto minimalArguments = [windowSize] {
+        return QStringList{QStringLiteral("startup"), QString::number(windowSize->width()),
+                           QString::number(windowSize->height())};
+    };
+    if (!timeStartup(windowProbe, {QStringLiteral("startup")}, &ms, windowSize, &runs.failure) ||
+        !timeStartup(minimalProbe, minimalArguments(), &ms, nullptr, &runs.failure))
+        return runs;
+    for (int round = 0; round < plan.startupRounds; ++round) {
+        double windowMs = 0.0, minimalMs = 0.0;
+        const bool windowFirst = round % 2 == 0;
+        const auto runWindow = [&] {
+            return timeStartup(windowProbe, {QStringLiteral("startup")}, &windowMs, nullptr,
+                               &runs.failure);
+        };
+        const auto runMinimal = [&] {
+            return timeStartup(minimalProbe, minimalArguments(), &minimalMs, nullptr,
+                               &runs.failure);
+        };
+        const bool ok = windowFirst ? runWindow() && runMinimal() : runMinimal() && runWindow();
+        if (!ok)
+            return runs;
+        runs.windowMs.append(windowMs);
+        runs.minimalMs.append(minimalMs);
+    }
+    return runs;
+}
+
+void addStartupFigure(const StartupRuns &runs, const Plan &plan, FigureTable &table)
+{
+    const QString figure =
+        QStringLiteral("Start-up to first painted frame (median of %1)").arg(plan.startupRounds);
+    const QString target = QStringLiteral("ratio <= %1").arg(startupRatioTarget);
+    if (runs.windowMs.size() != plan.startupRounds) {
+        table.addFailure(figure, target, runs.failure);
+        return;
+    }
+    const double windowMs = Bench::median(runs.windowMs);
+    const double minimalMs = Bench::median(runs.minimalMs);
+    const double ratio = windowMs / minimalMs;
+    table.add(figure, fixed(windowMs, 1) + QStringLiteral(" ms"),
+              QStringLiteral("minimal QMainWindow + QCustomPlot: %1 ms").arg(fixed(minimalMs, 1)),
+              QStringLiteral("ratio %1 <= %2").arg(fixed(ratio, 2)).arg(startupRatioTarget),
+              ratio <= startupRatioTarget);
+}
+
+// The default sweep in a process of its own: its CPU use first, alone; then,
+// while it goes on for the cycle measurement, the start-up and minimal
+// memory probes beside it.
+void measureSweepProcessFigures(const Plan &plan, FigureTable &table)
+{
+    const QString cpuFigure = QStringLiteral("CPU during a default sweep (Speed Update 500, "
+                                             "1 ms transfers), %1 s")
+                                  .arg(plan.cpuWindowMs / 1000);
+    const QString cpuTarget = QStringLiteral("<= %1 % of a core").arg(sweepCpuTarget);
+    const QString cycleFigure =
+        QStringLiteral("Full 2000-point cycle, Speed Update 500, 1 ms transfers (median of %1)")
+            .arg(plan.cycles);
+    const QString cycleTarget = QStringLiteral("ratio <= %1").arg(cycleRatioTarget);
+    const QString memoryFigure = QStringLiteral("Peak RSS during a sweep");
+    const QString memoryTarget = QStringLiteral("<= +%1 MiB").arg(extraMemoryMiBTarget);
+
+    ProbeProcess sweep(windowProbe,
+                       {QStringLiteral("sweep"), QString::number(plan.cpuWindowMs),
+                        QString::number(plan.cycles)},
+                       simulatorDirectory);
+    progress("CPU during a default sweep");
+    const bool cpuMeasured = sweep.start() &&
+                             sweep.waitForKey(QStringLiteral("cpu_done"), plan.cpuWindowMs + 30000);
+    if (cpuMeasured) {
+        const double percent = sweep.value(QStringLiteral("cpu_percent"));
+        table.add(cpuFigure, fixed(percent, 2) + QStringLiteral(" %"), QStringLiteral("one core"),
+                  cpuTarget, percent <= sweepCpuTarget);
+    } else {
+        table.addFailure(cpuFigure, cpuTarget, sweep.failure());
+    }
+
+    StartupRuns startups;
+    double minimalPeakKiB = -1;
+    QString minimalFailure;
+    if (cpuMeasured) {
+        progress("start-up and memory, beside the sweep's cycles");
+        QSize windowSize;
+        startups = measureStartups(plan, &windowSize);
+        if (windowSize.isValid()) {
+            ProbeProcess hold(minimalProbe,
+                              {QStringLiteral("hold"), QString::number(plan.memoryHoldMs),
+                               QString::number(windowSize.width()),
+                               QString::number(windowSize.height())},
+                              simulatorDirectory);
+            if (hold.start() && hold.waitForExit(plan.memoryHoldMs + 30000) &&
+                hold.has(QStringLiteral("peak_rss_kib")))
+                minimalPeakKiB = hold.value(QStringLiteral("peak_rss_kib"));
+            else
+                minimalFailure = hold.failure();
+        } else {
+            minimalFailure = startups.failure;
+        }
+        progress("waiting for the sweep's cycles");
+    }
+    addStartupFigure(startups, plan, table);
+
+    const int cyclesTimeoutMs = int(plan.cycles * idealCycleMs * 2) + 60000;
+    const bool sweepDone = cpuMeasured && sweep.waitForExit(cyclesTimeoutMs);
+    const QVector<double> cycleMs = sweep.values(QStringLiteral("cycle_ms"));
+    if (sweepDone && cycleMs.size() == plan.cycles) {
+        const double medianMs = Bench::median(cycleMs);
+        const double ratio = medianMs / idealCycleMs;
+        table.add(cycleFigure, grouped(medianMs) + QStringLiteral(" ms"),
+                  QStringLiteral("ideal 2000 x (3 x 1 ms + 5 ms) = %1 ms").arg(grouped(idealCycleMs)),
+                  QStringLiteral("ratio %1 <= %2").arg(fixed(ratio, 4)).arg(cycleRatioTarget),
+                  ratio <= cycleRatioTarget);
+    } else {
+        table.addFailure(cycleFigure, cycleTarget, sweep.failure());
+    }
+
+    const double sweepPeakKiB = sweep.value(QStringLiteral("peak_rss_kib"));
+    if (sweepDone && sweepPeakKiB > 0 && minimalPeakKiB > 0) {
+        const double extraMiB = (sweepPeakKiB - minimalPeakKiB) / 1024.0;
+        table.add(memoryFigure, fixed(sweepPeakKiB / 1024.0, 1) + QStringLiteral(" MiB"),
+                  QStringLiteral("minimal program: %1 MiB").arg(fixed(minimalPeakKiB / 1024.0, 1)),
+                  QStringLiteral("%1%2 MiB <= +%3 MiB")
+                      .arg(extraMiB >= 0 ? QStringLiteral("+") : QString())
+                      .arg(fixed(extraMiB, 1))
+                      .arg(extraMemoryMiBTarget),
+                  extraMiB <= extraMemoryMiBTarget);
+    } else {
+        table.addFailure(memoryFigure, memoryTarget,
+                         sweepDone ? minimalFailure : sweep.failure());
+    }
+}
+
+void measureInProcessFigures(FigureTable &table)
+{
+    const QString tickFigure =
+        QStringLiteral("Refresh tick vs bare replot (4 graphs x 2000 points, rescale off)");
+    const QString tickTarget = QStringLiteral("ratio <= %1").arg(tickRatioTarget);
+    const QString rateFigure =
+        QStringLiteral("Worker loop: Speed Update 1, Resolution 1, simulator 0 us");
+    const QString rateTarget = QStringLiteral(">= %1 exchanges/s").arg(grouped(exchangeRateTarget));
+    const QString programFigure = QStringLiteral("Worker loop: program time per exchange");
+    const QString programTarget = QStringLiteral("<= %1 us").arg(programUsTarget);
+    const QString latencyFigure =
+        QStringLiteral("GUI-thread latency of a queued event, Speed Update 1 sweep");
+    const QString latencyTarget = QStringLiteral("p99 <= %1 ms").arg(latencyP99MsTarget);
+
+    WindowFigures figures(simulatorDirectory);
+    QString error;
+    if (!figures.open(&error)) {
+        for (const auto &[figure, target] :
+             {std::pair{tickFigure, tickTarget}, std::pair{rateFigure, rateTarget},
+              std::pair{programFigure, programTarget}, std::pair{latencyFigure, latencyTarget}})
+            table.addFailure(figure, target, error);
+        return;
+    }
+
+    progress("refresh tick against a bare replot");
+    TickFigures tick;
+    if (figures.measureTick(&tick, &error)) {
+        const double ratio = tick.tickMs / tick.replotMs;
+        table.add(tickFigure + QStringLiteral(", median of %1").arg(tick.rounds),
+                  QStringLiteral("tick %1 ms").arg(fixed(tick.tickMs, 3)),
+                  QStringLiteral("bare replot %1 ms").arg(fixed(tick.replotMs, 3)),
+                  QStringLiteral("ratio %1 <= %2").arg(fixed(ratio, 3)).arg(tickRatioTarget),
+                  ratio <= tickRatioTarget);
+    } else {
+        table.addFailure(tickFigure, tickTarget, error);
+    }
+
+    progress("worker loop at Speed Update 1 and GUI latency");
+    TransferFigures transfers;
+    FastSweepFigures fast;
+    const bool transfersMeasured = figures.measureTransfers(&transfers, &error);
+    if (transfersMeasured && figures.measureFastSweep(&fast, &error)) {
+        table.add(rateFigure + QStringLiteral(", median of %1").arg(fast.rateSamples),
+                  grouped(fast.exchangesPerSecond) + QStringLiteral(" exchanges/s"),
+                  QStringLiteral("-"),
+                  QStringLiteral(">= %1 /s").arg(grouped(exchangeRateTarget)),
+                  fast.exchangesPerSecond >= exchangeRateTarget);
+        const double programUs = fast.workerCpuUsPerExchange - transfers.cpuUs;
+        table.add(programFigure, fixed(programUs, 3) + QStringLiteral(" us"),
+                  QStringLiteral("worker thread %1 us CPU - simulator %2 us (bare loop)")
+                      .arg(fixed(fast.workerCpuUsPerExchange, 3), fixed(transfers.cpuUs, 3)),
+                  QStringLiteral("<= %1 us").arg(programUsTarget), programUs <= programUsTarget);
+        table.add(latencyFigure + QStringLiteral(", %1 events").arg(fast.latencySamples),
+                  QStringLiteral("p99 %1 ms (median %2, max %3)")
+                      .arg(fixed(fast.latencyP99Ms, 2), fixed(fast.latencyMedianMs, 2),
+                           fixed(fast.latencyMaxMs, 2)),
+                  QStringLiteral("-"), latencyTarget, fast.latencyP99Ms <= latencyP99MsTarget);
+    } else {
+        for (const auto &[figure, target] :
+             {std::pair{rateFigure, rateTarget}, std::pair{programFigure, programTarget},
+              std::pair{latencyFigure, latencyTarget}})
+            table.addFailure(figure, target, error);
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    // The program finds hidapi in its working directory: here, the simulator.
+    if (!QDir::setCurrent(simulatorDirectory)) {
+        std::fprintf(stderr, "bench: no simulator directory %s\n", TARVELO_SIM_DIR);
+        return 2;
+    }
+
+    Plan plan;
+    if (application.arguments().contains(QStringLiteral("--quick")))
+        plan = Plan{5000, 1, 5, 2000};
+
+    FigureTable table;
+    progress("idle CPU");
+    measureIdleCpu(plan, table);
+    measureSweepProcessFigures(plan, table);
+    measureInProcessFigures(table);
+
+    std::printf("\n");
+    table.print();
+    const bool met = table.allMet();
+    std::printf("\n%s\n", met ? "All targets met." : "A target was missed.");
+    std::fflush(stdout);
+    return met ? 0 : 1;
+}

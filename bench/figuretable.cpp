@@ -1,0 +1,74 @@
+#include "figuretable.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+void FigureTable::add(const QString &figure, const QString &measured, const QString &limit,
+                      const QString &target, bool met)
+{
+    rows.append({figure, measured, limit, target, met ? QStringLiteral("met")
+                                                      : QStringLiteral("MISSED")});
+    everyTargetMet = everyTargetMet && met;
+}
+
+void FigureTable::addFailure(const QString &figure, const QString &target, const QString &reason)
+{
+    rows.append({figure, QStringLiteral("-"), QStringLiteral("-"), target,
+                 QStringLiteral("NOT MEASURED")});
+    failures.append(figure + QStringLiteral(": ") + reason);
+    everyTargetMet = false;
+}
+
+void FigureTable::print() const
+{
+    const QStringList header = {QStringLiteral("Figure"), QStringLiteral("Measured"),
+                                QStringLiteral("Limit (same run)"), QStringLiteral("Target"),
+                                QStringLiteral("Result")};
+    QVector<QStringList> lines{header};
+    for (const Row &row : rows)
+        lines.append({row.figure, row.measured, row.limit, row.target, row.result});
+
+    QVector<int> widths(header.size(), 0);
+    for (const QStringList &line : lines) {
+        for (int column = 0; column < line.size(); ++column)
+            widths[column] = std::max(widths[column], int(line[column].size()));
+    }
+    const auto printLine = [&widths](const QStringList &cells) {
+        QString text = QStringLiteral("|");
+        for (int column = 0; column < cells.size(); ++column)
+            text += QLatin1Char(' ') + cells[column].leftJustified(widths[column]) +
+                    QStringLiteral(" |");
+        std::printf("%s\n", text.toUtf8().constData());
+    };
+    printLine(lines.first());
+    QStringList rule;
+    for (int width : widths)
+        rule.append(QString(width, QLatin1Char('-')));
+    printLine(rule);
+    for (int line = 1; line < lines.size(); ++line)
+        printLine(lines[line]);
+    for (const QString &failure : failures)
+        std::printf("\nnot measured: %s\n", failure.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+bool FigureTable::allMet() const
+{
+    return everyTargetMet;
+}
+
+QString fixed(double value, int decimals)
+{
+    return QString::number(value, 'f', decimals);
+}
+
+QString grouped(double value)
+{
+    QString digits = QString::number(std::llround(std::fabs(value)));
+    for (int at = digits.size() - 3; at > 0; at -= 3)
+        digits.insert(at, QLatin1Char(','));
+    return value < 0 ? QLatin1Char('-') + digits : digits;
+}

@@ -1,0 +1,40 @@
+#ifndef TARVELO_FIGURETABLE_H
+#define TARVELO_FIGURETABLE_H
+
+#include <QString>
+#include <QVector>
+
+// The benchmark's one table: each figure, what it was compared with in the
+// same run, its target and whether the target was met.
+class FigureTable
+{
+public:
+    // A measured figure; `met` says whether its target holds.
+    void add(const QString &figure, const QString &measured, const QString &limit,
+             const QString &target, bool met);
+    // A figure that could not be measured (counts as a missed target).
+    void addFailure(const QString &figure, const QString &target, const QString &reason);
+
+    // Prints the table as Markdown, then the reasons of any failed measurement.
+    void print() const;
+    bool allMet() const;
+
+private:
+    struct Row
+    {
+        QString figure;
+        QString measured;
+        QString limit;
+        QString target;
+        QString result;
+    };
+    QVector<Row> rows;
+    QStringList failures;
+    bool everyTargetMet = true;
+};
+
+// Number formatting for the table.
+QString fixed(double value, int decimals);
+QString grouped(double value); // 412345 -> "412,345"
+
+#endif // TARVELO_FIGURETABLE_H

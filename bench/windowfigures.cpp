@@ -1,0 +1,363 @@
+#include "windowfigures.h"
+
+#include "benchutil.h"
+#include "mainwindowinspector.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <atomic>
+#include <functional>
+#include <random>
+#include <thread>
+
+#include <dlfcn.h>
+#include <pthread.h>
+
+namespace {
+
+constexpr int defaultSpeedUpdate = 500;
+constexpr int defaultTransferUs = 1000;
+
+constexpr int tickWarmupRounds = 20;
+constexpr int tickRounds = 300;
+
+constexpr int transferBlocks = 15;
+constexpr int exchangesPerBlock = 100000;
+
+constexpr int fastSweepSettleMs = 300;
+constexpr int fastSweepMeasureMs = 5000;
+constexpr int rateSampleMs = 200;
+constexpr int postGapMinUs = 1000;
+constexpr int postGapMaxUs = 4000;
+
+void runEventLoopFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool waitFor(const std::function<bool()> &condition, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        runEventLoopFor(5);
+    }
+    return true;
+}
+
+// The kernel's id of the window's worker thread: the one thread of the
+// process that Qt named after its QThread class ("QThread").
+qint64 workerThreadId()
+{
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    qint64 found = -1;
+    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        if (!comm.open(QIODevice::ReadOnly))
+            continue;
+        if (comm.readAll().trimmed() != "QThread")
+            continue;
+        if (found >= 0)
+            return -1; // ambiguous
+        found = tid.toLongLong();
+    }
+    return found;
+}
+
+// CPU time of a thread of this process (the first field of its schedstat).
+qint64 threadCpuNs(qint64 tid)
+{
+    QFile schedstat(QStringLiteral("/proc/self/task/%1/schedstat").arg(tid));
+    if (!schedstat.open(QIODevice::ReadOnly))
+        return -1;
+    return schedstat.readAll().split(' ').value(0).toLongLong();
+}
+
+// Receives events posted from another thread in the GUI thread and notes how
+// long each one waited.
+class LatencyReceiver : public QObject
+{
+public:
+    static constexpr QEvent::Type stampedType = QEvent::Type(QEvent::User + 61);
+
+    struct StampedEvent : QEvent
+    {
+        explicit StampedEvent(qint64 postedNs) : QEvent(stampedType), postedNs(postedNs) {}
+        const qint64 postedNs;
+    };
+
+    bool event(QEvent *event) override
+    {
+        if (event->type() != stampedType)
+            return QObject::event(event);
+        const qint64 posted = static_cast<StampedEvent *>(event)->postedNs;
+        latenciesMs.append(double(Bench::monotonicNs() - posted) / 1e6);
+        return true;
+    }
+
+    QVector<double> latenciesMs;
+};
+
+// The hidapi entry points of the simulator, for the bare transfer loop.
+struct SimulatorEntryPoints
+{
+    using OpenFn = void *(*)(unsigned short, unsigned short, const wchar_t *);
+    using SendFn = int (*)(void *, const unsigned char *, size_t);
+    using GetFn = int (*)(void *, unsigned char *, size_t);
+    using CloseFn = void (*)(void *);
+
+    explicit SimulatorEntryPoints(const QString &directory)
+    {
+        const QByteArray path =
+            QDir(directory).absoluteFilePath(QStringLiteral("libhidapi.so")).toLocal8Bit();
+        library = dlopen(path.constData(), RTLD_NOW);
+        if (!library)
+            return;
+        open = reinterpret_cast<OpenFn>(dlsym(library, "hid_open"));
+        send = reinterpret_cast<SendFn>(dlsym(library, "hid_send_feature_report"));
+        get = reinterpret_cast<GetFn>(dlsym(library, "hid_get_feature_report"));
+        close = reinterpret_cast<CloseFn>(dlsym(library, "hid_close"));
+    }
+    // The library stays loaded: the window's link uses the same instance.
+
+    bool complete() const { return open && send && get && close; }
+
+    void *library = nullptr;
+    OpenFn open = nullptr;
+    SendFn send = nullptr;
+    GetFn get = nullptr;
+    CloseFn close = nullptr;
+};
+
+} // namespace
+
+WindowFigures::WindowFigures(const QString &simulatorDirectory)
+    : simulatorDirectory(simulatorDirectory), sim(simulatorDirectory)
+{
+}
+
+WindowFigures::~WindowFigures()
+{
+    if (inspect && inspect->ui().pushButton->isChecked())
+        stopSweep();
+    inspect.reset();
+    window.reset();
+}
+
+bool WindowFigures::open(QString *error)
+{
+    sim.reset();
+    window = std::make_unique<MainWindow>();
+    inspect = std::make_unique<MainWindowInspector>(*window);
+    window->show();
+    if (!waitFor([this] { return inspect->exchange().getWorkerState() == ExchangeData::Running; },
+                 10000)) {
+        *error = QStringLiteral("the worker loop did not start");
+        return false;
+    }
+    // The watch's first tick opens the simulator, the next confirms it.
+    for (int tick = 0; tick < 3 && !inspect->ui().pushButton->isEnabled(); ++tick)
+        inspect->deviceTick();
+    if (!inspect->ui().pushButton->isEnabled()) {
+        *error = QStringLiteral("the device watch did not open the simulator");
+        return false;
+    }
+    return true;
+}
+
+bool WindowFigures::startSweep(int speedUpdate, QString *error)
+{
+    Ui::MainWindow &ui = inspect->ui();
+    ui.horizontalSlider_SpeedDiff->setValue(speedUpdate);
+    ui.pushButton->click();
+    if (!ui.pushButton->isChecked() || !inspect->refreshTimer()->isActive()) {
+        *error = QStringLiteral("START did not start a sweep");
+        return false;
+    }
+    return true;
+}
+
+void WindowFigures::stopSweep()
+{
+    if (inspect->ui().pushButton->isChecked())
+        inspect->ui().pushButton->click();
+    inspect->ui().horizontalSlider_SpeedDiff->setValue(defaultSpeedUpdate);
+}
+
+bool WindowFigures::measureTick(TickFigures *figures, QString *error)
+{
+    sim.setTransferMicroseconds(defaultTransferUs);
+    if (!startSweep(defaultSpeedUpdate, error))
+        return false;
+    // The ticks are run by hand, interleaved with bare redraws; the worker
+    // goes on sweeping meanwhile, so every tick takes fresh readings.
+    inspect->refreshTimer()->stop();
+    QCustomPlot *plot = inspect->ui().widgetCustomPlot;
+    if (plot->graphCount() != ExchangeData::channelCount) {
+        *error = QStringLiteral("the sweep plot has no four graphs");
+        return false;
+    }
+    const auto timeTick = [this] {
+        const qint64 start = Bench::monotonicNs();
+        inspect->refreshTick();
+        QCoreApplication::processEvents();
+        return double(Bench::monotonicNs() - start) / 1e6;
+    };
+    // The same redraw the tick asks for, on the same plot and data.
+    const auto timeReplot = [plot] {
+        const qint64 start = Bench::monotonicNs();
+        plot->replot(QCustomPlot::rpImmediateRefresh);
+        QCoreApplication::processEvents();
+        return double(Bench::monotonicNs() - start) / 1e6;
+    };
+
+    for (int round = 0; round < tickWarmupRounds; ++round) {
+        timeTick();
+        timeReplot();
+    }
+    QVector<double> tickMs, replotMs;
+    for (int round = 0; round < tickRounds; ++round) {
+        if (round % 2 == 0) {
+            tickMs.append(timeTick());
+            replotMs.append(timeReplot());
+        } else {
+            replotMs.append(timeReplot());
+            tickMs.append(timeTick());
+        }
+    }
+    stopSweep();
+    figures->tickMs = Bench::median(tickMs);
+    figures->replotMs = Bench::median(replotMs);
+    figures->rounds = tickRounds;
+    return true;
+}
+
+bool WindowFigures::measureTransfers(TransferFigures *figures, QString *error)
+{
+    const SimulatorEntryPoints entry(simulatorDirectory);
+    if (!entry.complete()) {
+        *error = QStringLiteral("the simulator's hidapi entry points are missing");
+        return false;
+    }
+    sim.setTransferMicroseconds(0);
+    void *device = entry.open(0x16C0, 0x05DF, nullptr);
+    if (!device) {
+        *error = QStringLiteral("the simulator did not open");
+        return false;
+    }
+    // What the worker sends at Speed Update 1: a measurement request with
+    // the point's frequency and all four channels, then the read.
+    unsigned char request[9] = {0, 0, 0, 0, 0, 0x0F, 0, 0, 0};
+    unsigned char answer[9] = {};
+    QVector<double> cpuUs, wallUs;
+    quint32 hz = 300000;
+    for (int block = 0; block < transferBlocks; ++block) {
+        const qint64 cpuStart = Bench::threadCpuNs();
+        const qint64 wallStart = Bench::monotonicNs();
+        for (int exchange = 0; exchange < exchangesPerBlock; ++exchange) {
+            hz = hz >= 999650 ? 300000 : hz + 350;
+            request[1] = hz & 0xFF;
+            request[2] = (hz >> 8) & 0xFF;
+            request[3] = (hz >> 16) & 0xFF;
+            request[4] = (hz >> 24) & 0xFF;
+            entry.send(device, request, sizeof request);
+            answer[0] = 0;
+            entry.get(device, answer, sizeof answer);
+        }
+        cpuUs.append(double(Bench::threadCpuNs() - cpuStart) / 1e3 / exchangesPerBlock);
+        wallUs.append(double(Bench::monotonicNs() - wallStart) / 1e3 / exchangesPerBlock);
+    }
+    entry.close(device);
+    sim.setTransferMicroseconds(defaultTransferUs);
+    figures->cpuUs = Bench::median(cpuUs);
+    figures->wallUs = Bench::median(wallUs);
+    return true;
+}
+
+bool WindowFigures::measureFastSweep(FastSweepFigures *figures, QString *error)
+{
+    sim.setTransferMicroseconds(0);
+    if (!startSweep(1, error))
+        return false;
+    // START runs the refresh timer with the stored period; its first tick
+    // adopts the slider's 1.
+    if (!waitFor([this] { return inspect->exchange().getUpdatePeriod() == 1; }, 5000)) {
+        *error = QStringLiteral("the refresh tick did not adopt Speed Update 1");
+        stopSweep();
+        return false;
+    }
+    runEventLoopFor(fastSweepSettleMs);
+    const qint64 workerTid = workerThreadId();
+    if (workerTid < 0) {
+        *error = QStringLiteral("the worker thread was not found in /proc/self/task");
+        stopSweep();
+        return false;
+    }
+
+    struct RateSample
+    {
+        qint64 wallNs;
+        long long transfers;
+        qint64 workerCpuNs;
+    };
+    QVector<RateSample> rateSamples;
+    std::atomic<bool> stop{false};
+    std::thread sampler([&] {
+        pthread_setname_np(pthread_self(), "rate-sampler");
+        while (!stop) {
+            rateSamples.append({Bench::monotonicNs(), sim.transferCount(), threadCpuNs(workerTid)});
+            std::this_thread::sleep_for(std::chrono::milliseconds(rateSampleMs));
+        }
+    });
+    LatencyReceiver receiver;
+    std::thread poster([&] {
+        pthread_setname_np(pthread_self(), "event-poster");
+        std::mt19937 random(12345);
+        std::uniform_int_distribution<int> gapUs(postGapMinUs, postGapMaxUs);
+        while (!stop) {
+            std::this_thread::sleep_for(std::chrono::microseconds(gapUs(random)));
+            QCoreApplication::postEvent(&receiver,
+                                        new LatencyReceiver::StampedEvent(Bench::monotonicNs()));
+        }
+    });
+    runEventLoopFor(fastSweepMeasureMs);
+    stop = true;
+    sampler.join();
+    poster.join();
+    QCoreApplication::sendPostedEvents(&receiver);
+    stopSweep();
+    sim.setTransferMicroseconds(defaultTransferUs);
+
+    QVector<double> rates, cpuPerExchangeUs;
+    for (int i = 1; i < rateSamples.size(); ++i) {
+        const RateSample &before = rateSamples[i - 1];
+        const RateSample &after = rateSamples[i];
+        // At Speed Update 1 an exchange is two transfers: request and read.
+        const double exchanges = double(after.transfers - before.transfers) / 2.0;
+        if (exchanges <= 0)
+            continue;
+        rates.append(exchanges / (double(after.wallNs - before.wallNs) / 1e9));
+        cpuPerExchangeUs.append(double(after.workerCpuNs - before.workerCpuNs) / 1e3 / exchanges);
+    }
+    if (rates.isEmpty() || receiver.latenciesMs.isEmpty()) {
+        *error = QStringLiteral("the fast sweep made no progress");
+        return false;
+    }
+    figures->exchangesPerSecond = Bench::median(rates);
+    figures->workerCpuUsPerExchange = Bench::median(cpuPerExchangeUs);
+    figures->rateSamples = rates.size();
+    figures->latencyMedianMs = Bench::median(receiver.latenciesMs);
+    figures->latencyP99Ms = Bench::percentile(receiver.latenciesMs, 99.0);
+    figures->latencyMaxMs = Bench::percentile(receiver.latenciesMs, 100.0);
+    figures->latencySamples = receiver.latenciesMs.size();
+    return true;
+}

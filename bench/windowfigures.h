@@ -1,0 +1,72 @@
+#ifndef TARVELO_WINDOWFIGURES_H
+#define TARVELO_WINDOWFIGURES_H
+
+// The figures measured inside the benchmark driver itself, on one real
+// MainWindow with its worker thread and the simulator loaded from the
+// simulator directory.
+
+#include "simclient.h"
+
+#include <QString>
+
+#include <memory>
+
+class MainWindow;
+class MainWindowInspector;
+
+// The refresh tick against a bare redraw of the same plot, each followed by
+// the event processing it causes; medians over alternating rounds.
+struct TickFigures
+{
+    double tickMs = 0.0;
+    double replotMs = 0.0;
+    int rounds = 0;
+};
+
+// The simulator's own cost of one exchange at Speed Update 1 (a measurement
+// request and a read), called directly in a bare loop.
+struct TransferFigures
+{
+    double cpuUs = 0.0;
+    double wallUs = 0.0;
+};
+
+// A Speed Update 1 sweep with a simulator that takes no time: the worker
+// loop's pace and CPU cost per exchange, and how long a queued event waits
+// for the GUI thread meanwhile.
+struct FastSweepFigures
+{
+    double exchangesPerSecond = 0.0;
+    double workerCpuUsPerExchange = 0.0;
+    int rateSamples = 0;
+    double latencyMedianMs = 0.0;
+    double latencyP99Ms = 0.0;
+    double latencyMaxMs = 0.0;
+    int latencySamples = 0;
+};
+
+class WindowFigures
+{
+public:
+    explicit WindowFigures(const QString &simulatorDirectory);
+    ~WindowFigures();
+
+    // Shows the window and waits until the device watch has opened the
+    // simulator; false (with a reason) when that fails.
+    bool open(QString *error);
+
+    bool measureTick(TickFigures *figures, QString *error);
+    bool measureTransfers(TransferFigures *figures, QString *error);
+    bool measureFastSweep(FastSweepFigures *figures, QString *error);
+
+private:
+    bool startSweep(int speedUpdate, QString *error);
+    void stopSweep();
+
+    QString simulatorDirectory;
+    SimClient sim;
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<MainWindowInspector> inspect;
+};
+
+#endif // TARVELO_WINDOWFIGURES_H
