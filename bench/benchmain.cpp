@@ -8,7 +8,10 @@
 // from this benchmark; the start-up and memory probes, which are light,
 // run beside the cycle measurement.
 //
-// Usage: tarvelo_bench [--quick]   (--quick: shorter windows, for trying it out)
+// Usage: tarvelo_bench [--quick] [--only probes|window]
+//   --quick  shorter windows and fewer repetitions, for trying it out
+//   --only   just the figures of the probe processes, or just those measured
+//            on the window in this process (for profiling one of them)
 
 #include "benchutil.h"
 #include "figuretable.h"
@@ -19,7 +22,8 @@
 #include <QDir>
 
 #include <cstdio>
-#include <utility>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -29,6 +33,20 @@ struct Plan
     int cycles = 3;
     int startupRounds = 15;
     int memoryHoldMs = 3000;
+};
+
+// Rows of the table, in the order they are printed.
+enum Row {
+    TickRow,
+    FallingTickRow,
+    RateRow,
+    ProgramRow,
+    CycleRow,
+    IdleCpuRow,
+    SweepCpuRow,
+    StartupRow,
+    MemoryRow,
+    LatencyRow
 };
 
 // Targets.
@@ -65,12 +83,12 @@ void measureIdleCpu(const Plan &plan, FigureTable &table)
                        simulatorDirectory);
     if (!probe.start() || !probe.waitForExit(plan.cpuWindowMs + 30000) ||
         !probe.has(QStringLiteral("cpu_percent"))) {
-        table.addFailure(figure, target, probe.failure());
+        table.addFailure(IdleCpuRow, figure, target, probe.failure());
         return;
     }
     const double percent = probe.value(QStringLiteral("cpu_percent"));
-    table.add(figure, fixed(percent, 3) + QStringLiteral(" %"), QStringLiteral("one core"),
-              target, percent <= idleCpuTarget);
+    table.add(IdleCpuRow, figure, fixed(percent, 3) + QStringLiteral(" %"),
+              QStringLiteral("one core"), target, percent <= idleCpuTarget);
 }
 
 struct StartupRuns
@@ -85,7 +103,8 @@ bool timeStartup(const QString &program, const QStringList &arguments, double *m
                  QSize *windowSize, QString *failure)
 {
     ProbeProcess probe(program, arguments, simulatorDirectory);
-    if (!probe.start() || !probe.waitForExit(30000) || !probe.has(QStringLiteral("first_frame_ns"))) {
+    if (!probe.start() || !probe.waitForExit(30000) ||
+        !probe.has(QStringLiteral("first_frame_ns"))) {
         *failure = probe.failure();
         return false;
     }
@@ -136,13 +155,13 @@ void addStartupFigure(const StartupRuns &runs, const Plan &plan, FigureTable &ta
         QStringLiteral("Start-up to first painted frame (median of %1)").arg(plan.startupRounds);
     const QString target = QStringLiteral("ratio <= %1").arg(startupRatioTarget);
     if (runs.windowMs.size() != plan.startupRounds) {
-        table.addFailure(figure, target, runs.failure);
+        table.addFailure(StartupRow, figure, target, runs.failure);
         return;
     }
     const double windowMs = Bench::median(runs.windowMs);
     const double minimalMs = Bench::median(runs.minimalMs);
     const double ratio = windowMs / minimalMs;
-    table.add(figure, fixed(windowMs, 1) + QStringLiteral(" ms"),
+    table.add(StartupRow, figure, fixed(windowMs, 1) + QStringLiteral(" ms"),
               QStringLiteral("minimal QMainWindow + QCustomPlot: %1 ms").arg(fixed(minimalMs, 1)),
               QStringLiteral("ratio %1 <= %2").arg(fixed(ratio, 2)).arg(startupRatioTarget),
               ratio <= startupRatioTarget);
@@ -150,8 +169,9 @@ void addStartupFigure(const StartupRuns &runs, const Plan &plan, FigureTable &ta
 
 // The default sweep in a process of its own: its CPU use first, alone; then,
 // while it goes on for the cycle measurement, the start-up and minimal
-// memory probes beside it.
-void measureSweepProcessFigures(const Plan &plan, FigureTable &table)
+// memory probes and `besideCycles` (light, single-threaded work) beside it.
+void measureSweepProcessFigures(const Plan &plan, FigureTable &table,
+                                const std::function<void()> &besideCycles)
 {
     const QString cpuFigure = QStringLiteral("CPU during a default sweep (Speed Update 500, "
                                              "1 ms transfers), %1 s")
@@ -164,19 +184,19 @@ void measureSweepProcessFigures(const Plan &plan, FigureTable &table)
     const QString memoryFigure = QStringLiteral("Peak RSS during a sweep");
     const QString memoryTarget = QStringLiteral("<= +%1 MiB").arg(extraMemoryMiBTarget);
 
-    ProbeProcess sweep(windowProbe,
-                       {QStringLiteral("sweep"), QString::number(plan.cpuWindowMs),
-                        QString::number(plan.cycles)},
-                       simulatorDirectory);
+    ProbeProcess sweep(
+        windowProbe,
+        {QStringLiteral("sweep"), QString::number(plan.cpuWindowMs), QString::number(plan.cycles)},
+        simulatorDirectory);
     progress("CPU during a default sweep");
-    const bool cpuMeasured = sweep.start() &&
-                             sweep.waitForKey(QStringLiteral("cpu_done"), plan.cpuWindowMs + 30000);
+    const bool cpuMeasured =
+        sweep.start() && sweep.waitForKey(QStringLiteral("cpu_done"), plan.cpuWindowMs + 30000);
     if (cpuMeasured) {
         const double percent = sweep.value(QStringLiteral("cpu_percent"));
-        table.add(cpuFigure, fixed(percent, 2) + QStringLiteral(" %"), QStringLiteral("one core"),
-                  cpuTarget, percent <= sweepCpuTarget);
+        table.add(SweepCpuRow, cpuFigure, fixed(percent, 2) + QStringLiteral(" %"),
+                  QStringLiteral("one core"), cpuTarget, percent <= sweepCpuTarget);
     } else {
-        table.addFailure(cpuFigure, cpuTarget, sweep.failure());
+        table.addFailure(SweepCpuRow, cpuFigure, cpuTarget, sweep.failure());
     }
 
     StartupRuns startups;
@@ -200,6 +220,7 @@ void measureSweepProcessFigures(const Plan &plan, FigureTable &table)
         } else {
             minimalFailure = startups.failure;
         }
+        besideCycles();
         progress("waiting for the sweep's cycles");
     }
     addStartupFigure(startups, plan, table);
@@ -210,18 +231,19 @@ void measureSweepProcessFigures(const Plan &plan, FigureTable &table)
     if (sweepDone && cycleMs.size() == plan.cycles) {
         const double medianMs = Bench::median(cycleMs);
         const double ratio = medianMs / idealCycleMs;
-        table.add(cycleFigure, grouped(medianMs) + QStringLiteral(" ms"),
-                  QStringLiteral("ideal 2000 x (3 x 1 ms + 5 ms) = %1 ms").arg(grouped(idealCycleMs)),
-                  QStringLiteral("ratio %1 <= %2").arg(fixed(ratio, 4)).arg(cycleRatioTarget),
-                  ratio <= cycleRatioTarget);
+        table.add(
+            CycleRow, cycleFigure, grouped(medianMs) + QStringLiteral(" ms"),
+            QStringLiteral("ideal 2000 x (3 x 1 ms + 5 ms) = %1 ms").arg(grouped(idealCycleMs)),
+            QStringLiteral("ratio %1 <= %2").arg(fixed(ratio, 4)).arg(cycleRatioTarget),
+            ratio <= cycleRatioTarget);
     } else {
-        table.addFailure(cycleFigure, cycleTarget, sweep.failure());
+        table.addFailure(CycleRow, cycleFigure, cycleTarget, sweep.failure());
     }
 
     const double sweepPeakKiB = sweep.value(QStringLiteral("peak_rss_kib"));
     if (sweepDone && sweepPeakKiB > 0 && minimalPeakKiB > 0) {
         const double extraMiB = (sweepPeakKiB - minimalPeakKiB) / 1024.0;
-        table.add(memoryFigure, fixed(sweepPeakKiB / 1024.0, 1) + QStringLiteral(" MiB"),
+        table.add(MemoryRow, memoryFigure, fixed(sweepPeakKiB / 1024.0, 1) + QStringLiteral(" MiB"),
                   QStringLiteral("minimal program: %1 MiB").arg(fixed(minimalPeakKiB / 1024.0, 1)),
                   QStringLiteral("%1%2 MiB <= +%3 MiB")
                       .arg(extraMiB >= 0 ? QStringLiteral("+") : QString())
@@ -229,74 +251,85 @@ void measureSweepProcessFigures(const Plan &plan, FigureTable &table)
                       .arg(extraMemoryMiBTarget),
                   extraMiB <= extraMemoryMiBTarget);
     } else {
-        table.addFailure(memoryFigure, memoryTarget,
+        table.addFailure(MemoryRow, memoryFigure, memoryTarget,
                          sweepDone ? minimalFailure : sweep.failure());
     }
 }
 
-void measureInProcessFigures(FigureTable &table)
+const QString tickFigure =
+    QStringLiteral("Refresh tick vs bare replot (4 graphs x 2000 points, rescale off)");
+const QString fallingTickFigure =
+    QStringLiteral("Refresh tick vs bare replot, falling sweep (start above stop)");
+const QString tickTarget = QStringLiteral("ratio <= %1").arg(tickRatioTarget);
+const QString rateFigure =
+    QStringLiteral("Worker loop: Speed Update 1, Resolution 1, simulator 0 us");
+const QString rateTarget = QStringLiteral(">= %1 exchanges/s").arg(grouped(exchangeRateTarget));
+const QString programFigure = QStringLiteral("Worker loop: program time per exchange");
+const QString programTarget = QStringLiteral("<= %1 us").arg(programUsTarget);
+const QString latencyFigure =
+    QStringLiteral("GUI-thread latency of a queued event, Speed Update 1 sweep");
+const QString latencyTarget = QStringLiteral("p99 <= %1 ms").arg(latencyP99MsTarget);
+
+// The refresh tick on the default sweep and on a falling one.
+void measureTicks(WindowFigures &figures, FigureTable &table)
 {
-    const QString tickFigure =
-        QStringLiteral("Refresh tick vs bare replot (4 graphs x 2000 points, rescale off)");
-    const QString tickTarget = QStringLiteral("ratio <= %1").arg(tickRatioTarget);
-    const QString rateFigure =
-        QStringLiteral("Worker loop: Speed Update 1, Resolution 1, simulator 0 us");
-    const QString rateTarget = QStringLiteral(">= %1 exchanges/s").arg(grouped(exchangeRateTarget));
-    const QString programFigure = QStringLiteral("Worker loop: program time per exchange");
-    const QString programTarget = QStringLiteral("<= %1 us").arg(programUsTarget);
-    const QString latencyFigure =
-        QStringLiteral("GUI-thread latency of a queued event, Speed Update 1 sweep");
-    const QString latencyTarget = QStringLiteral("p99 <= %1 ms").arg(latencyP99MsTarget);
-
-    WindowFigures figures(simulatorDirectory);
-    QString error;
-    if (!figures.open(&error)) {
-        for (const auto &[figure, target] :
-             {std::pair{tickFigure, tickTarget}, std::pair{rateFigure, rateTarget},
-              std::pair{programFigure, programTarget}, std::pair{latencyFigure, latencyTarget}})
-            table.addFailure(figure, target, error);
-        return;
-    }
-
-    progress("refresh tick against a bare replot");
-    TickFigures tick;
-    if (figures.measureTick(&tick, &error)) {
+    for (const bool falling : {false, true}) {
+        progress(falling ? "refresh tick against a bare replot, falling sweep"
+                         : "refresh tick against a bare replot");
+        const int row = falling ? FallingTickRow : TickRow;
+        const QString figure = falling ? fallingTickFigure : tickFigure;
+        TickFigures tick;
+        QString error;
+        if (!figures.measureTick(falling, &tick, &error)) {
+            table.addFailure(row, figure, tickTarget, error);
+            continue;
+        }
         const double ratio = tick.tickMs / tick.replotMs;
-        table.add(tickFigure + QStringLiteral(", median of %1").arg(tick.rounds),
+        table.add(row, figure + QStringLiteral(", median of %1").arg(tick.rounds),
                   QStringLiteral("tick %1 ms").arg(fixed(tick.tickMs, 3)),
                   QStringLiteral("bare replot %1 ms").arg(fixed(tick.replotMs, 3)),
                   QStringLiteral("ratio %1 <= %2").arg(fixed(ratio, 3)).arg(tickRatioTarget),
                   ratio <= tickRatioTarget);
-    } else {
-        table.addFailure(tickFigure, tickTarget, error);
     }
+}
 
+// The worker loop at its fastest and the GUI thread's latency meanwhile:
+// both cores busy, so nothing else runs beside it.
+void measureFastSweep(WindowFigures &figures, FigureTable &table)
+{
     progress("worker loop at Speed Update 1 and GUI latency");
     TransferFigures transfers;
     FastSweepFigures fast;
-    const bool transfersMeasured = figures.measureTransfers(&transfers, &error);
-    if (transfersMeasured && figures.measureFastSweep(&fast, &error)) {
-        table.add(rateFigure + QStringLiteral(", median of %1").arg(fast.rateSamples),
-                  grouped(fast.exchangesPerSecond) + QStringLiteral(" exchanges/s"),
-                  QStringLiteral("-"),
-                  QStringLiteral(">= %1 /s").arg(grouped(exchangeRateTarget)),
-                  fast.exchangesPerSecond >= exchangeRateTarget);
-        const double programUs = fast.workerCpuUsPerExchange - transfers.cpuUs;
-        table.add(programFigure, fixed(programUs, 3) + QStringLiteral(" us"),
-                  QStringLiteral("worker thread %1 us CPU - simulator %2 us (bare loop)")
-                      .arg(fixed(fast.workerCpuUsPerExchange, 3), fixed(transfers.cpuUs, 3)),
-                  QStringLiteral("<= %1 us").arg(programUsTarget), programUs <= programUsTarget);
-        table.add(latencyFigure + QStringLiteral(", %1 events").arg(fast.latencySamples),
-                  QStringLiteral("p99 %1 ms (median %2, max %3)")
-                      .arg(fixed(fast.latencyP99Ms, 2), fixed(fast.latencyMedianMs, 2),
-                           fixed(fast.latencyMaxMs, 2)),
-                  QStringLiteral("-"), latencyTarget, fast.latencyP99Ms <= latencyP99MsTarget);
-    } else {
-        for (const auto &[figure, target] :
-             {std::pair{rateFigure, rateTarget}, std::pair{programFigure, programTarget},
-              std::pair{latencyFigure, latencyTarget}})
-            table.addFailure(figure, target, error);
+    QString error;
+    if (!figures.measureTransfers(&transfers, &error) || !figures.measureFastSweep(&fast, &error)) {
+        table.addFailure(RateRow, rateFigure, rateTarget, error);
+        table.addFailure(ProgramRow, programFigure, programTarget, error);
+        table.addFailure(LatencyRow, latencyFigure, latencyTarget, error);
+        return;
     }
+    table.add(RateRow, rateFigure + QStringLiteral(", median of %1").arg(fast.rateSamples),
+              grouped(fast.exchangesPerSecond) + QStringLiteral(" exchanges/s"),
+              QStringLiteral("-"), QStringLiteral(">= %1 /s").arg(grouped(exchangeRateTarget)),
+              fast.exchangesPerSecond >= exchangeRateTarget);
+    const double programUs = fast.workerCpuUsPerExchange - transfers.cpuUs;
+    table.add(ProgramRow, programFigure, fixed(programUs, 3) + QStringLiteral(" us"),
+              QStringLiteral("worker thread %1 us CPU - simulator %2 us (bare loop)")
+                  .arg(fixed(fast.workerCpuUsPerExchange, 3), fixed(transfers.cpuUs, 3)),
+              QStringLiteral("<= %1 us").arg(programUsTarget), programUs <= programUsTarget);
+    table.add(LatencyRow, latencyFigure + QStringLiteral(", %1 events").arg(fast.latencySamples),
+              QStringLiteral("p99 %1 ms (median %2, max %3)")
+                  .arg(fixed(fast.latencyP99Ms, 2), fixed(fast.latencyMedianMs, 2),
+                       fixed(fast.latencyMaxMs, 2)),
+              QStringLiteral("-"), latencyTarget, fast.latencyP99Ms <= latencyP99MsTarget);
+}
+
+void addWindowFailure(const QString &error, FigureTable &table)
+{
+    table.addFailure(TickRow, tickFigure, tickTarget, error);
+    table.addFailure(FallingTickRow, fallingTickFigure, tickTarget, error);
+    table.addFailure(RateRow, rateFigure, rateTarget, error);
+    table.addFailure(ProgramRow, programFigure, programTarget, error);
+    table.addFailure(LatencyRow, latencyFigure, latencyTarget, error);
 }
 
 } // namespace
@@ -305,6 +338,8 @@ int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+        qputenv("QT_LOGGING_RULES", "qt.qpa.*=false");
     QApplication application(argc, argv);
     // The program finds hidapi in its working directory: here, the simulator.
     if (!QDir::setCurrent(simulatorDirectory)) {
@@ -312,15 +347,49 @@ int main(int argc, char *argv[])
         return 2;
     }
 
+    const QStringList arguments = application.arguments();
     Plan plan;
-    if (application.arguments().contains(QStringLiteral("--quick")))
+    if (arguments.contains(QStringLiteral("--quick")))
         plan = Plan{5000, 1, 5, 2000};
+    const int onlyAt = arguments.indexOf(QStringLiteral("--only"));
+    const QString only = onlyAt > 0 ? arguments.value(onlyAt + 1) : QString();
+    if (!only.isEmpty() && only != QLatin1String("probes") && only != QLatin1String("window")) {
+        std::fprintf(stderr, "usage: tarvelo_bench [--quick] [--only probes|window]\n");
+        return 2;
+    }
 
     FigureTable table;
-    progress("idle CPU");
-    measureIdleCpu(plan, table);
-    measureSweepProcessFigures(plan, table);
-    measureInProcessFigures(table);
+    const bool withProbes = only != QLatin1String("window");
+    const bool withWindow = only != QLatin1String("probes");
+    // The window of this process: opened beside the sweep's cycles, after
+    // the CPU windows, so that nothing of it runs during those.
+    std::unique_ptr<WindowFigures> window;
+    QString windowError;
+    const auto openWindowAndMeasureTicks = [&] {
+        window = std::make_unique<WindowFigures>(simulatorDirectory);
+        if (window->open(&windowError))
+            measureTicks(*window, table);
+        else
+            window.reset();
+    };
+
+    if (withProbes) {
+        progress("idle CPU");
+        measureIdleCpu(plan, table);
+        measureSweepProcessFigures(plan, table, [&] {
+            if (withWindow)
+                openWindowAndMeasureTicks();
+        });
+    }
+    if (withWindow) {
+        if (!window && windowError.isEmpty())
+            openWindowAndMeasureTicks();
+        if (window)
+            measureFastSweep(*window, table);
+        else
+            addWindowFailure(windowError, table);
+    }
+    window.reset();
 
     std::printf("\n");
     table.print();

@@ -6,17 +6,18 @@
 #include <cmath>
 #include <cstdio>
 
-void FigureTable::add(const QString &figure, const QString &measured, const QString &limit,
-                      const QString &target, bool met)
+void FigureTable::add(int position, const QString &figure, const QString &measured,
+                      const QString &limit, const QString &target, bool met)
 {
-    rows.append({figure, measured, limit, target, met ? QStringLiteral("met")
-                                                      : QStringLiteral("MISSED")});
+    rows.append({position, figure, measured, limit, target,
+                 met ? QStringLiteral("met") : QStringLiteral("MISSED")});
     everyTargetMet = everyTargetMet && met;
 }
 
-void FigureTable::addFailure(const QString &figure, const QString &target, const QString &reason)
+void FigureTable::addFailure(int position, const QString &figure, const QString &target,
+                             const QString &reason)
 {
-    rows.append({figure, QStringLiteral("-"), QStringLiteral("-"), target,
+    rows.append({position, figure, QStringLiteral("-"), QStringLiteral("-"), target,
                  QStringLiteral("NOT MEASURED")});
     failures.append(figure + QStringLiteral(": ") + reason);
     everyTargetMet = false;
@@ -27,8 +28,11 @@ void FigureTable::print() const
     const QStringList header = {QStringLiteral("Figure"), QStringLiteral("Measured"),
                                 QStringLiteral("Limit (same run)"), QStringLiteral("Target"),
                                 QStringLiteral("Result")};
+    QVector<Row> ordered = rows;
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const Row &a, const Row &b) { return a.position < b.position; });
     QVector<QStringList> lines{header};
-    for (const Row &row : rows)
+    for (const Row &row : ordered)
         lines.append({row.figure, row.measured, row.limit, row.target, row.result});
 
     QVector<int> widths(header.size(), 0);

@@ -2,6 +2,7 @@
 #define TARVELO_FIGURETABLE_H
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 // The benchmark's one table: each figure, what it was compared with in the
@@ -9,11 +10,13 @@
 class FigureTable
 {
 public:
-    // A measured figure; `met` says whether its target holds.
-    void add(const QString &figure, const QString &measured, const QString &limit,
+    // A measured figure; `met` says whether its target holds. Rows are
+    // printed in the order of `position`, whatever order they were measured in.
+    void add(int position, const QString &figure, const QString &measured, const QString &limit,
              const QString &target, bool met);
     // A figure that could not be measured (counts as a missed target).
-    void addFailure(const QString &figure, const QString &target, const QString &reason);
+    void addFailure(int position, const QString &figure, const QString &target,
+                    const QString &reason);
 
     // Prints the table as Markdown, then the reasons of any failed measurement.
     void print() const;
@@ -22,6 +25,7 @@ public:
 private:
     struct Row
     {
+        int position;
         QString figure;
         QString measured;
         QString limit;

@@ -63,7 +63,8 @@ bool ProbeProcess::waitForKey(const QString &key, int timeoutMs)
 
 bool ProbeProcess::waitForExit(int timeoutMs)
 {
-    const bool ended = process.state() == QProcess::NotRunning || process.waitForFinished(timeoutMs);
+    const bool ended =
+        process.state() == QProcess::NotRunning || process.waitForFinished(timeoutMs);
     collectLines();
     if (!ended) {
         process.kill();

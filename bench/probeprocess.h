@@ -25,7 +25,7 @@ public:
     bool waitForExit(int timeoutMs);
 
     bool has(const QString &key) const { return results.contains(key); }
-    double value(const QString &key) const;  // the last value reported; NaN when none
+    double value(const QString &key) const; // the last value reported; NaN when none
     QVector<double> values(const QString &key) const;
 
     // What went wrong, for the report: exit status and the probe's error output.

@@ -21,10 +21,16 @@
 namespace {
 
 constexpr int defaultSpeedUpdate = 500;
+constexpr int defaultStartHz = 300000;
+constexpr int defaultStopHz = 1000000;
 constexpr int defaultTransferUs = 1000;
 
-constexpr int tickWarmupRounds = 20;
-constexpr int tickRounds = 300;
+// Between two rounds the worker moves on by about 20 points, so that every
+// tick, like a tick of a running sweep, finds new readings, a new progress
+// (the bar's percentage changes every 20 points) and a new frequency.
+constexpr int tickWarmupRounds = 5;
+constexpr int tickRounds = 100;
+constexpr int tickSpacingMs = 170;
 
 constexpr int transferBlocks = 15;
 constexpr int exchangesPerBlock = 100000;
@@ -142,8 +148,7 @@ struct SimulatorEntryPoints
 
 WindowFigures::WindowFigures(const QString &simulatorDirectory)
     : simulatorDirectory(simulatorDirectory), sim(simulatorDirectory)
-{
-}
+{}
 
 WindowFigures::~WindowFigures()
 {
@@ -174,6 +179,14 @@ bool WindowFigures::open(QString *error)
     return true;
 }
 
+// Through the spin boxes, as the user sets them (their slots write the
+// shared state).
+void WindowFigures::setSweepRange(int startHz, int stopHz)
+{
+    inspect->ui().spinBoxFreqStart->setValue(startHz);
+    inspect->ui().spinBoxFreqStop->setValue(stopHz);
+}
+
 bool WindowFigures::startSweep(int speedUpdate, QString *error)
 {
     Ui::MainWindow &ui = inspect->ui();
@@ -193,11 +206,15 @@ void WindowFigures::stopSweep()
     inspect->ui().horizontalSlider_SpeedDiff->setValue(defaultSpeedUpdate);
 }
 
-bool WindowFigures::measureTick(TickFigures *figures, QString *error)
+bool WindowFigures::measureTick(bool fallingSweep, TickFigures *figures, QString *error)
 {
     sim.setTransferMicroseconds(defaultTransferUs);
-    if (!startSweep(defaultSpeedUpdate, error))
+    if (fallingSweep)
+        setSweepRange(defaultStopHz, defaultStartHz);
+    if (!startSweep(defaultSpeedUpdate, error)) {
+        setSweepRange(defaultStartHz, defaultStopHz);
         return false;
+    }
     // The ticks are run by hand, interleaved with bare redraws; the worker
     // goes on sweeping meanwhile, so every tick takes fresh readings.
     inspect->refreshTimer()->stop();
@@ -226,6 +243,7 @@ bool WindowFigures::measureTick(TickFigures *figures, QString *error)
     }
     QVector<double> tickMs, replotMs;
     for (int round = 0; round < tickRounds; ++round) {
+        runEventLoopFor(tickSpacingMs);
         if (round % 2 == 0) {
             tickMs.append(timeTick());
             replotMs.append(timeReplot());
@@ -235,6 +253,7 @@ bool WindowFigures::measureTick(TickFigures *figures, QString *error)
         }
     }
     stopSweep();
+    setSweepRange(defaultStartHz, defaultStopHz);
     figures->tickMs = Bench::median(tickMs);
     figures->replotMs = Bench::median(replotMs);
     figures->rounds = tickRounds;

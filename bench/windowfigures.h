@@ -14,8 +14,9 @@
 class MainWindow;
 class MainWindowInspector;
 
-// The refresh tick against a bare redraw of the same plot, each followed by
-// the event processing it causes; medians over alternating rounds.
+// The refresh tick against a bare redraw of the same plot with the same data,
+// each followed by the event processing it causes (the status bar's repaint
+// after a tick); medians over rounds spaced like the ticks of a sweep.
 struct TickFigures
 {
     double tickMs = 0.0;
@@ -55,11 +56,14 @@ public:
     // simulator; false (with a reason) when that fails.
     bool open(QString *error);
 
-    bool measureTick(TickFigures *figures, QString *error);
+    // On the default sweep (rising frequencies), or with start and stop
+    // swapped (falling frequencies).
+    bool measureTick(bool fallingSweep, TickFigures *figures, QString *error);
     bool measureTransfers(TransferFigures *figures, QString *error);
     bool measureFastSweep(FastSweepFigures *figures, QString *error);
 
 private:
+    void setSweepRange(int startHz, int stopHz);
     bool startSweep(int speedUpdate, QString *error);
     void stopSweep();
 

@@ -56,10 +56,19 @@ void MainWindow::refreshGraph(int ch)
 {
     const QVector<double> readings = exchangeData.getChannelData(ch);
     const QVector<double> frequencies = exchangeData.getFreqAxis();
-    // Ascending keys need no sorting by the plot, which would otherwise cost
-    // more than the rest of the refresh.
-    const bool ascending = std::is_sorted(frequencies.cbegin(), frequencies.cend());
-    ui->widgetCustomPlot->graph(ch)->setData(frequencies, readings, ascending);
+    QCPGraph *graph = ui->widgetCustomPlot->graph(ch);
+    // Keys in ascending order need no sorting by the plot, which would
+    // otherwise cost more than the rest of the refresh. A falling sweep
+    // (start above stop) hands over the same pairs in reverse order, which
+    // is ascending.
+    if (std::is_sorted(frequencies.cbegin(), frequencies.cend())) {
+        graph->setData(frequencies, readings, true);
+    } else if (std::is_sorted(frequencies.crbegin(), frequencies.crend())) {
+        graph->setData(QVector<double>(frequencies.crbegin(), frequencies.crend()),
+                       QVector<double>(readings.crbegin(), readings.crend()), true);
+    } else {
+        graph->setData(frequencies, readings);
+    }
 }
 
 void MainWindow::timer_ticket_overflow()
