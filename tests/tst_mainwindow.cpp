@@ -57,13 +57,16 @@ const char *const slotTable[] = {
     "on_pushButton_21_clicked()",
 };
 
-// QObject::receivers() is protected; this opens it for counting connections.
+// QObject::receivers() is protected. A pointer to it, formed through a
+// derived class, may be applied to any QObject without a downcast.
 class ConnectionCounter : public QObject
 {
 public:
     static int count(const QObject *sender, const char *signal)
     {
-        return static_cast<const ConnectionCounter *>(sender)->receivers(signal);
+        using Receivers = int (QObject::*)(const char *) const;
+        const Receivers receivers = &ConnectionCounter::receivers;
+        return (sender->*receivers)(signal);
     }
 };
 
