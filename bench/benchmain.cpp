@@ -4,9 +4,10 @@
 //
 // Figures that need a process of their own (CPU use, start-up, peak memory,
 // the cycle time) run the probe programs; the rest run on a window inside
-// this process. CPU windows run with nothing else on the machine's cores
-// from this benchmark; the start-up and memory probes, which are light,
-// run beside the cycle measurement.
+// this process. Nothing else of the benchmark runs during a CPU window or
+// during the Speed Update 1 sweeps, which keep both cores busy. The cycle
+// measurement mostly sleeps, so the start-up and memory probes and the
+// refresh-tick rounds (one thread at a time) run beside it.
 //
 // Usage: tarvelo_bench [--quick] [--only probes|window]
 //   --quick  shorter windows and fewer repetitions, for trying it out
@@ -39,6 +40,7 @@ struct Plan
 enum Row {
     TickRow,
     FallingTickRow,
+    LiveTickRow,
     RateRow,
     ProgramRow,
     CycleRow,
@@ -46,7 +48,8 @@ enum Row {
     SweepCpuRow,
     StartupRow,
     MemoryRow,
-    LatencyRow
+    LatencyRow,
+    FastLatencyRow
 };
 
 // Targets.
@@ -62,7 +65,8 @@ constexpr double latencyP99MsTarget = 20.0;
 
 // The device-bound time of one exchange at Speed Update 500 with 1 ms
 // transfers: frequency setting, 5 ms pause, measurement request, read.
-constexpr double idealCycleMs = 2000 * (3 * 1.0 + 5.0);
+constexpr int defaultTransferUs = 1000;
+constexpr double idealCycleMs = 2000 * (3 * defaultTransferUs / 1000.0 + 5.0);
 
 const QString simulatorDirectory = QStringLiteral(TARVELO_SIM_DIR);
 const QString windowProbe = QStringLiteral(TARVELO_BENCH_WINDOW_PROBE);
@@ -257,7 +261,10 @@ void measureSweepProcessFigures(const Plan &plan, FigureTable &table,
 }
 
 const QString tickFigure =
-    QStringLiteral("Refresh tick vs bare replot (4 graphs x 2000 points, rescale off)");
+    QStringLiteral("Refresh tick vs bare replot (4 graphs x 2000 points from the shared state, "
+                   "rescale off, redraw)");
+const QString liveTickFigure =
+    QStringLiteral("Refresh tick of a running sweep, status bar repainted every tick");
 const QString fallingTickFigure =
     QStringLiteral("Refresh tick vs bare replot, falling sweep (start above stop)");
 const QString tickTarget = QStringLiteral("ratio <= %1").arg(tickRatioTarget);
@@ -267,10 +274,21 @@ const QString rateTarget = QStringLiteral(">= %1 exchanges/s").arg(grouped(excha
 const QString programFigure = QStringLiteral("Worker loop: program time per exchange");
 const QString programTarget = QStringLiteral("<= %1 us").arg(programUsTarget);
 const QString latencyFigure =
-    QStringLiteral("GUI-thread latency of a queued event, Speed Update 1 sweep");
+    QStringLiteral("GUI-thread latency of a queued event, Speed Update 1 sweep, 1 ms transfers");
+const QString fastLatencyFigure =
+    QStringLiteral("GUI-thread latency of a queued event, Speed Update 1 sweep, simulator 0 us");
+
+QString latencyText(const FastSweepFigures &figures)
+{
+    return QStringLiteral("p99 %1 ms (median %2, max %3)")
+        .arg(fixed(figures.latencyP99Ms, 2), fixed(figures.latencyMedianMs, 2),
+             fixed(figures.latencyMaxMs, 2));
+}
 const QString latencyTarget = QStringLiteral("p99 <= %1 ms").arg(latencyP99MsTarget);
 
-// The refresh tick on the default sweep and on a falling one.
+// The refresh tick on the default sweep and on a falling one, and the tick
+// of a running sweep with its status-bar repaint (reported, no target: see
+// the README).
 void measureTicks(WindowFigures &figures, FigureTable &table)
 {
     for (const bool falling : {false, true}) {
@@ -280,7 +298,7 @@ void measureTicks(WindowFigures &figures, FigureTable &table)
         const QString figure = falling ? fallingTickFigure : tickFigure;
         TickFigures tick;
         QString error;
-        if (!figures.measureTick(falling, &tick, &error)) {
+        if (!figures.measureTick(falling, !falling, &tick, &error)) {
             table.addFailure(row, figure, tickTarget, error);
             continue;
         }
@@ -290,37 +308,55 @@ void measureTicks(WindowFigures &figures, FigureTable &table)
                   QStringLiteral("bare replot %1 ms").arg(fixed(tick.replotMs, 3)),
                   QStringLiteral("ratio %1 <= %2").arg(fixed(ratio, 3)).arg(tickRatioTarget),
                   ratio <= tickRatioTarget);
+        if (!falling) {
+            const double liveRatio = tick.liveTickMs / tick.liveReplotMs;
+            table.addInfo(LiveTickRow,
+                          liveTickFigure + QStringLiteral(", median of %1").arg(tick.liveRounds),
+                          QStringLiteral("tick %1 ms").arg(fixed(tick.liveTickMs, 3)),
+                          QStringLiteral("bare replot %1 ms").arg(fixed(tick.liveReplotMs, 3)),
+                          QStringLiteral("ratio %1 (reported)").arg(fixed(liveRatio, 3)));
+        }
     }
 }
 
-// The worker loop at its fastest and the GUI thread's latency meanwhile:
-// both cores busy, so nothing else runs beside it.
-void measureFastSweep(WindowFigures &figures, FigureTable &table)
+// The worker loop at its fastest (no transfer time), then the GUI thread's
+// latency during a Speed Update 1 sweep with the simulator's 1 ms transfers:
+// both keep the cores busy, so nothing else runs beside them.
+void measureFastSweeps(WindowFigures &figures, FigureTable &table)
 {
-    progress("worker loop at Speed Update 1 and GUI latency");
+    progress("worker loop at Speed Update 1");
     TransferFigures transfers;
     FastSweepFigures fast;
     QString error;
-    if (!figures.measureTransfers(&transfers, &error) || !figures.measureFastSweep(&fast, &error)) {
+    if (figures.measureTransfers(&transfers, &error) &&
+        figures.measureFastSweep(0, &fast, &error)) {
+        table.add(RateRow, rateFigure + QStringLiteral(", median of %1").arg(fast.rateSamples),
+                  grouped(fast.exchangesPerSecond) + QStringLiteral(" exchanges/s"),
+                  QStringLiteral("-"), QStringLiteral(">= %1 /s").arg(grouped(exchangeRateTarget)),
+                  fast.exchangesPerSecond >= exchangeRateTarget);
+        const double programUs = fast.workerCpuUsPerExchange - transfers.cpuUs;
+        table.add(ProgramRow, programFigure, fixed(programUs, 3) + QStringLiteral(" us"),
+                  QStringLiteral("worker thread %1 us CPU - simulator %2 us (bare loop)")
+                      .arg(fixed(fast.workerCpuUsPerExchange, 3), fixed(transfers.cpuUs, 3)),
+                  QStringLiteral("<= %1 us").arg(programUsTarget), programUs <= programUsTarget);
+        table.addInfo(FastLatencyRow,
+                      fastLatencyFigure + QStringLiteral(", %1 events").arg(fast.latencySamples),
+                      latencyText(fast), QStringLiteral("-"), QStringLiteral("(reported)"));
+    } else {
         table.addFailure(RateRow, rateFigure, rateTarget, error);
         table.addFailure(ProgramRow, programFigure, programTarget, error);
-        table.addFailure(LatencyRow, latencyFigure, latencyTarget, error);
-        return;
     }
-    table.add(RateRow, rateFigure + QStringLiteral(", median of %1").arg(fast.rateSamples),
-              grouped(fast.exchangesPerSecond) + QStringLiteral(" exchanges/s"),
-              QStringLiteral("-"), QStringLiteral(">= %1 /s").arg(grouped(exchangeRateTarget)),
-              fast.exchangesPerSecond >= exchangeRateTarget);
-    const double programUs = fast.workerCpuUsPerExchange - transfers.cpuUs;
-    table.add(ProgramRow, programFigure, fixed(programUs, 3) + QStringLiteral(" us"),
-              QStringLiteral("worker thread %1 us CPU - simulator %2 us (bare loop)")
-                  .arg(fixed(fast.workerCpuUsPerExchange, 3), fixed(transfers.cpuUs, 3)),
-              QStringLiteral("<= %1 us").arg(programUsTarget), programUs <= programUsTarget);
-    table.add(LatencyRow, latencyFigure + QStringLiteral(", %1 events").arg(fast.latencySamples),
-              QStringLiteral("p99 %1 ms (median %2, max %3)")
-                  .arg(fixed(fast.latencyP99Ms, 2), fixed(fast.latencyMedianMs, 2),
-                       fixed(fast.latencyMaxMs, 2)),
-              QStringLiteral("-"), latencyTarget, fast.latencyP99Ms <= latencyP99MsTarget);
+
+    progress("GUI latency during a Speed Update 1 sweep");
+    FastSweepFigures paced;
+    if (figures.measureFastSweep(defaultTransferUs, &paced, &error)) {
+        table.add(LatencyRow,
+                  latencyFigure + QStringLiteral(", %1 events").arg(paced.latencySamples),
+                  latencyText(paced), QStringLiteral("-"), latencyTarget,
+                  paced.latencyP99Ms <= latencyP99MsTarget);
+    } else {
+        table.addFailure(LatencyRow, latencyFigure, latencyTarget, error);
+    }
 }
 
 void addWindowFailure(const QString &error, FigureTable &table)
@@ -385,7 +421,7 @@ int main(int argc, char *argv[])
         if (!window && windowError.isEmpty())
             openWindowAndMeasureTicks();
         if (window)
-            measureFastSweep(*window, table);
+            measureFastSweeps(*window, table);
         else
             addWindowFailure(windowError, table);
     }

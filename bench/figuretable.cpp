@@ -14,6 +14,12 @@ void FigureTable::add(int position, const QString &figure, const QString &measur
     everyTargetMet = everyTargetMet && met;
 }
 
+void FigureTable::addInfo(int position, const QString &figure, const QString &measured,
+                          const QString &limit, const QString &note)
+{
+    rows.append({position, figure, measured, limit, note, QStringLiteral("-")});
+}
+
 void FigureTable::addFailure(int position, const QString &figure, const QString &target,
                              const QString &reason)
 {

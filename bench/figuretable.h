@@ -14,6 +14,9 @@ public:
     // printed in the order of `position`, whatever order they were measured in.
     void add(int position, const QString &figure, const QString &measured, const QString &limit,
              const QString &target, bool met);
+    // A figure reported without a target.
+    void addInfo(int position, const QString &figure, const QString &measured, const QString &limit,
+                 const QString &note);
     // A figure that could not be measured (counts as a missed target).
     void addFailure(int position, const QString &figure, const QString &target,
                     const QString &reason);

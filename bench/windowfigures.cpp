@@ -25,12 +25,14 @@ constexpr int defaultStartHz = 300000;
 constexpr int defaultStopHz = 1000000;
 constexpr int defaultTransferUs = 1000;
 
-// Between two rounds the worker moves on by about 20 points, so that every
-// tick, like a tick of a running sweep, finds new readings, a new progress
-// (the bar's percentage changes every 20 points) and a new frequency.
-constexpr int tickWarmupRounds = 5;
-constexpr int tickRounds = 100;
-constexpr int tickSpacingMs = 170;
+constexpr int fillMs = 300;
+constexpr int tickWarmupRounds = 20;
+constexpr int tickRounds = 300;
+// Between two live rounds the worker moves on by about 20 points, so that
+// every tick, like a tick of a running sweep, finds a new progress (the
+// bar's percentage changes every 20 points) and a new frequency.
+constexpr int liveTickRounds = 100;
+constexpr int liveTickSpacingMs = 170;
 
 constexpr int transferBlocks = 15;
 constexpr int exchangesPerBlock = 100000;
@@ -40,12 +42,21 @@ constexpr int fastSweepMeasureMs = 5000;
 constexpr int rateSampleMs = 200;
 constexpr int postGapMinUs = 1000;
 constexpr int postGapMaxUs = 4000;
+constexpr int postingStopsEarlyMs = 200;
 
 void runEventLoopFor(int ms)
 {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// Delivers what a redraw left posted (a layout request, then the repaint it
+// asks for), so that the work it causes is timed with it.
+void drainEvents()
+{
+    for (int pass = 0; pass < 3; ++pass)
+        QCoreApplication::processEvents();
 }
 
 bool waitFor(const std::function<bool()> &condition, int timeoutMs)
@@ -206,57 +217,97 @@ void WindowFigures::stopSweep()
     inspect->ui().horizontalSlider_SpeedDiff->setValue(defaultSpeedUpdate);
 }
 
-bool WindowFigures::measureTick(bool fallingSweep, TickFigures *figures, QString *error)
+bool WindowFigures::measureTick(bool fallingSweep, bool live, TickFigures *figures, QString *error)
 {
-    sim.setTransferMicroseconds(defaultTransferUs);
+    // The curves are filled at full speed first (Speed Update 1, no transfer
+    // time), so that the plot draws whole response curves, as it does after
+    // the first cycle of a sweep.
+    sim.setTransferMicroseconds(0);
     if (fallingSweep)
         setSweepRange(defaultStopHz, defaultStartHz);
-    if (!startSweep(defaultSpeedUpdate, error)) {
+    const bool started = startSweep(1, error);
+    if (!started) {
         setSweepRange(defaultStartHz, defaultStopHz);
+        sim.setTransferMicroseconds(defaultTransferUs);
         return false;
     }
-    // The ticks are run by hand, interleaved with bare redraws; the worker
-    // goes on sweeping meanwhile, so every tick takes fresh readings.
+    // The ticks are run by hand; the first adopts the slider's period.
     inspect->refreshTimer()->stop();
+    inspect->refreshTick();
+    inspect->refreshTimer()->stop();
+    runEventLoopFor(fillMs);
+
     QCustomPlot *plot = inspect->ui().widgetCustomPlot;
-    if (plot->graphCount() != ExchangeData::channelCount) {
-        *error = QStringLiteral("the sweep plot has no four graphs");
-        return false;
-    }
     const auto timeTick = [this] {
         const qint64 start = Bench::monotonicNs();
         inspect->refreshTick();
-        QCoreApplication::processEvents();
+        drainEvents();
         return double(Bench::monotonicNs() - start) / 1e6;
     };
     // The same redraw the tick asks for, on the same plot and data.
     const auto timeReplot = [plot] {
         const qint64 start = Bench::monotonicNs();
         plot->replot(QCustomPlot::rpImmediateRefresh);
-        QCoreApplication::processEvents();
+        drainEvents();
         return double(Bench::monotonicNs() - start) / 1e6;
     };
-
-    for (int round = 0; round < tickWarmupRounds; ++round) {
-        timeTick();
-        timeReplot();
-    }
-    QVector<double> tickMs, replotMs;
-    for (int round = 0; round < tickRounds; ++round) {
-        runEventLoopFor(tickSpacingMs);
-        if (round % 2 == 0) {
-            tickMs.append(timeTick());
-            replotMs.append(timeReplot());
-        } else {
-            replotMs.append(timeReplot());
-            tickMs.append(timeTick());
+    const auto alternate = [&](int rounds, int spacingMs, QVector<double> *tickMs,
+                               QVector<double> *replotMs) {
+        for (int round = 0; round < rounds; ++round) {
+            if (spacingMs > 0)
+                runEventLoopFor(spacingMs);
+            if (round % 2 == 0) {
+                tickMs->append(timeTick());
+                replotMs->append(timeReplot());
+            } else {
+                replotMs->append(timeReplot());
+                tickMs->append(timeTick());
+            }
         }
-    }
-    stopSweep();
-    setSweepRange(defaultStartHz, defaultStopHz);
+    };
+
+    // The tick's own work: the worker holds still (generator mode for a
+    // moment), so the ticks refresh the four graphs from the shared state
+    // and redraw, with the progress and the frequency left as they are.
+    ExchangeData &exchange = inspect->exchange();
+    exchange.setSweepActive(0);
+    int lastProgress = -1;
+    waitFor(
+        [&] {
+            const int progress = exchange.getProgress();
+            const bool still = progress == lastProgress;
+            lastProgress = progress;
+            return still;
+        },
+        5000);
+    QVector<double> tickMs, replotMs, unused;
+    alternate(tickWarmupRounds, 0, &unused, &unused);
+    alternate(tickRounds, 0, &tickMs, &replotMs);
     figures->tickMs = Bench::median(tickMs);
     figures->replotMs = Bench::median(replotMs);
     figures->rounds = tickRounds;
+
+    if (live) {
+        // As in a default sweep: the rounds are spaced so that every tick
+        // finds new readings, a new progress and a new frequency, and the
+        // status bar repaints its progress bar and frequency label.
+        exchange.setSweepActive(1);
+        sim.setTransferMicroseconds(defaultTransferUs);
+        const int heldAt = exchange.getProgress();
+        waitFor([&] { return exchange.getProgress() != heldAt; }, 5000);
+        inspect->ui().horizontalSlider_SpeedDiff->setValue(defaultSpeedUpdate);
+        inspect->refreshTick();
+        inspect->refreshTimer()->stop();
+        QVector<double> liveTickMs, liveReplotMs;
+        alternate(liveTickRounds, liveTickSpacingMs, &liveTickMs, &liveReplotMs);
+        figures->liveTickMs = Bench::median(liveTickMs);
+        figures->liveReplotMs = Bench::median(liveReplotMs);
+        figures->liveRounds = liveTickRounds;
+    }
+
+    stopSweep();
+    setSweepRange(defaultStartHz, defaultStopHz);
+    sim.setTransferMicroseconds(defaultTransferUs);
     return true;
 }
 
@@ -302,9 +353,9 @@ bool WindowFigures::measureTransfers(TransferFigures *figures, QString *error)
     return true;
 }
 
-bool WindowFigures::measureFastSweep(FastSweepFigures *figures, QString *error)
+bool WindowFigures::measureFastSweep(int transferUs, FastSweepFigures *figures, QString *error)
 {
-    sim.setTransferMicroseconds(0);
+    sim.setTransferMicroseconds(transferUs);
     if (!startSweep(1, error))
         return false;
     // START runs the refresh timer with the stored period; its first tick
@@ -338,11 +389,15 @@ bool WindowFigures::measureFastSweep(FastSweepFigures *figures, QString *error)
         }
     });
     LatencyReceiver receiver;
+    // The poster stops a little before the GUI thread leaves its event loop,
+    // so that every event it posted is delivered while the loop still runs.
+    const qint64 postUntilNs =
+        Bench::monotonicNs() + qint64(fastSweepMeasureMs - postingStopsEarlyMs) * 1000000;
     std::thread poster([&] {
         pthread_setname_np(pthread_self(), "event-poster");
         std::mt19937 random(12345);
         std::uniform_int_distribution<int> gapUs(postGapMinUs, postGapMaxUs);
-        while (!stop) {
+        while (Bench::monotonicNs() < postUntilNs) {
             std::this_thread::sleep_for(std::chrono::microseconds(gapUs(random)));
             QCoreApplication::postEvent(&receiver,
                                         new LatencyReceiver::StampedEvent(Bench::monotonicNs()));

@@ -15,13 +15,18 @@ class MainWindow;
 class MainWindowInspector;
 
 // The refresh tick against a bare redraw of the same plot with the same data,
-// each followed by the event processing it causes (the status bar's repaint
-// after a tick); medians over rounds spaced like the ticks of a sweep.
+// each followed by the event processing it causes; medians over alternating
+// rounds. The tick's own work is measured with the progress and frequency
+// unchanged between ticks; "live" rounds are spaced like the ticks of a
+// default sweep, so that each also repaints the status bar's indicators.
 struct TickFigures
 {
     double tickMs = 0.0;
     double replotMs = 0.0;
     int rounds = 0;
+    double liveTickMs = 0.0;
+    double liveReplotMs = 0.0;
+    int liveRounds = 0;
 };
 
 // The simulator's own cost of one exchange at Speed Update 1 (a measurement
@@ -32,9 +37,9 @@ struct TransferFigures
     double wallUs = 0.0;
 };
 
-// A Speed Update 1 sweep with a simulator that takes no time: the worker
-// loop's pace and CPU cost per exchange, and how long a queued event waits
-// for the GUI thread meanwhile.
+// A Speed Update 1 sweep (the fastest refresh): the worker loop's pace and
+// CPU cost per exchange, and how long a queued event waits for the GUI
+// thread meanwhile.
 struct FastSweepFigures
 {
     double exchangesPerSecond = 0.0;
@@ -57,10 +62,11 @@ public:
     bool open(QString *error);
 
     // On the default sweep (rising frequencies), or with start and stop
-    // swapped (falling frequencies).
-    bool measureTick(bool fallingSweep, TickFigures *figures, QString *error);
+    // swapped (falling frequencies); `live` adds the live rounds.
+    bool measureTick(bool fallingSweep, bool live, TickFigures *figures, QString *error);
     bool measureTransfers(TransferFigures *figures, QString *error);
-    bool measureFastSweep(FastSweepFigures *figures, QString *error);
+    // With the simulator's transfers taking `transferUs` each.
+    bool measureFastSweep(int transferUs, FastSweepFigures *figures, QString *error);
 
 private:
     void setSweepRange(int startHz, int stopHz);

@@ -15,7 +15,9 @@
 // frequency, crossed as channel 1, 0, 3, 2 (16-bit LE each); disabled
 // channels read 0; the pace flags change nothing. A transfer with a null
 // device returns -1 and is not counted; a report that is not 9 bytes (or
-// more) with number 0 fails like a fault (-1, counted and recorded).
+// more) with number 0 fails like a fault (-1, counted and recorded). A call
+// with a handle that hid_close has closed (or that hid_open never returned)
+// is a misuse: it is counted apart, touches nothing and returns -1.
 
 #include <stdint.h>
 
@@ -34,15 +36,18 @@ typedef struct TarveloSimRecord
                         // TARVELO_SIM_ANSWERED: the program read one.
     int result;         // what the hidapi call returned (-1 for a failure)
     uint32_t frequency; // generator frequency after the transfer, Hz
-    unsigned char bytes[TARVELO_SIM_REPORT_SIZE]; // the report as sent, or as answered
-                                                  // (a failed read: the caller's buffer,
-                                                  // which it leaves untouched)
+    unsigned char bytes[TARVELO_SIM_REPORT_SIZE]; // the report as sent, or the caller's
+                                                  // buffer as a read leaves it: the answer,
+                                                  // a short answer over the bytes it does
+                                                  // not cover, or untouched after a failure
 } TarveloSimRecord;
 
-// Back to the defaults: device present, no faults, 1000 us per transfer,
-// log off and empty, generator at 0 Hz, no channel latched, noise 3 with the
-// default seed, transfer count 0. The open-handle count is kept: it counts
-// real allocations that only hid_close frees.
+// Back to the defaults: device present, no faults (hostile mode off, no
+// refused opens, short answers or forced readings, fault counts 0), transfers
+// not held, 1000 us per transfer, log off and empty, generator at 0 Hz, no
+// channel latched, noise 3 with the default seed, transfer count 0. The
+// open-handle and misuse counts are kept: they count real allocations that
+// only hid_close frees, and calls that used a closed handle.
 void tarvelo_sim_reset(void);
 
 // Time each feature-report transfer takes, in microseconds (0 allowed: no
@@ -79,11 +84,71 @@ uint32_t tarvelo_sim_generator_frequency(void);
 // Handles returned by hid_open and not yet closed by hid_close.
 int tarvelo_sim_open_handles(void);
 
+// Calls made with a handle that was closed (or never opened): transfers,
+// hid_set_nonblocking and hid_close. Kept by reset.
+int tarvelo_sim_handle_misuses(void);
+
 // Total transfers seen since reset (sends plus reads, failed ones included).
 long long tarvelo_sim_transfer_count(void);
 
 // The noise-free reading of channel ch (0..3) at frequency hz, 0..1023.
 int tarvelo_sim_response(int ch, uint32_t hz);
+
+// --- A hostile instrument -------------------------------------------------------
+// Faults on demand, for tests of how the program copes with a bad device.
+
+// The next `opens` calls of hid_open find nothing although the instrument is
+// present: the device refuses to open for a while, then comes back.
+void tarvelo_sim_refuse_opens(int opens);
+
+// The next `reads` reads that succeed answer only their first `bytes` bytes
+// (0..8) and return that count: the rest of the caller's buffer keeps what it
+// held, which in the program is the request it has just sent.
+void tarvelo_sim_short_answers(int reads, int bytes);
+
+// Channel ch (0..3) answers `value` (0..65535) from now on, latched or not
+// and without noise; -1 returns it to its circuit.
+void tarvelo_sim_force_reading(int ch, int value);
+
+// hold(1): every transfer that begins waits, before it does anything, until
+// hold(0) (or reset). held_transfers tells how many are waiting, so that a
+// test knows when the program is inside a transfer.
+void tarvelo_sim_hold_transfers(int on);
+int tarvelo_sim_held_transfers(void);
+
+// Random faults drawn from a generator of their own, seeded by `seed`, so
+// that the same settings give the same faults for the same calls. Chances
+// are per mille.
+typedef struct TarveloSimHostile
+{
+    uint32_t seed;
+    int burstChance;   // per transfer: a burst of failed transfers begins
+    int burstMax;      // a burst fails 1..burstMax transfers
+    int burstGap;      // transfers that succeed after a burst before another can begin
+    int refuseChance;  // per hid_open of the present device: it refuses
+    int refuseMax;     // and keeps refusing, 1..refuseMax opens in all
+    int shortChance;   // per read that succeeds: the answer is short, 0..8 bytes
+    int extremeChance; // per channel of an answer: the reading is 0 or 65535
+    int slowChance;    // per transfer: it takes slowMinUs..slowMaxUs longer
+    int slowMinUs;
+    int slowMaxUs;
+} TarveloSimHostile;
+
+// Turns the random faults on with these settings, or off with null.
+void tarvelo_sim_set_hostile(const TarveloSimHostile *hostile);
+
+// Faults injected since reset, by any of the fault controls.
+typedef struct TarveloSimFaults
+{
+    long long failedTransfers; // transfers failed on purpose
+    long long bursts;          // random bursts begun
+    long long refusedOpens;    // opens of the present device refused
+    long long shortAnswers;
+    long long extremeReadings; // readings answered as 0 or 65535 at random
+    long long slowTransfers;
+} TarveloSimFaults;
+
+void tarvelo_sim_faults(TarveloSimFaults *out);
 
 #ifdef __cplusplus
 }

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -16,8 +17,19 @@
 #include <deque>
 #include <mutex>
 #include <new>
+#include <unordered_set>
 
 #define TARVELO_SIM_EXPORT __attribute__((visibility("default")))
+
+// A build that is a shared library but not hidapi: none of the entry points
+// the program looks for.
+#ifdef TARVELO_SIM_NOT_HIDAPI
+#define TARVELO_SIM_WITHOUT_hid_open
+#define TARVELO_SIM_WITHOUT_hid_set_nonblocking
+#define TARVELO_SIM_WITHOUT_hid_send_feature_report
+#define TARVELO_SIM_WITHOUT_hid_get_feature_report
+#define TARVELO_SIM_WITHOUT_hid_close
+#endif
 
 // hidapi's types, declared here: the simulator is hidapi as far as the program
 // can tell, so it builds without any hidapi header.
@@ -44,6 +56,7 @@ constexpr size_t maxLogRecords = 1000000;
 
 constexpr int maxReading = 1023;
 constexpr double fullScale = 1000.0;
+constexpr int extremeHigh = 65535;
 
 // Below this much time left, the sleep of a transfer spins on the clock:
 // a timed sleep may overshoot by tens of microseconds.
@@ -144,9 +157,28 @@ struct Instrument
     bool failAfterArmed = false;
     int failAfterLeft = 0;
     int failNextLeft = 0;
+    // Hostile instrument
+    int refuseOpensLeft = 0;
+    int shortAnswersLeft = 0;
+    int shortAnswerBytes = 0;
+    int forcedReading[4] = {-1, -1, -1, -1};
+    bool holding = false;
+    int heldTransfers = 0;
+    bool hostile = false;
+    TarveloSimHostile hostileSettings{};
+    uint64_t hostileState = 0;
+    int burstLeft = 0;
+    int burstGapLeft = 0;
+    int hostileRefusalsLeft = 0;
+    TarveloSimFaults faults{};
     // Bookkeeping
     long long transferCount = 0;
     int openHandles = 0;
+    int handleMisuses = 0;
+    // The handles hid_open has returned and hid_close has not yet closed,
+    // stored disguised: the leak checker must not take this set for a
+    // reference to a handle the program has lost.
+    std::unordered_set<uintptr_t> liveHandles;
     bool logging = false;
     std::deque<TarveloSimRecord> log;
 
@@ -163,10 +195,100 @@ struct Instrument
         failAfterArmed = false;
         failAfterLeft = 0;
         failNextLeft = 0;
+        refuseOpensLeft = 0;
+        shortAnswersLeft = 0;
+        shortAnswerBytes = 0;
+        std::fill(std::begin(forcedReading), std::end(forcedReading), -1);
+        holding = false;
+        setHostile(nullptr);
+        faults = TarveloSimFaults{};
         transferCount = 0;
         logging = false;
         log.clear();
-        // openHandles stays: it counts real allocations that only hid_close frees.
+        // openHandles, liveHandles and handleMisuses stay: they count real
+        // allocations that only hid_close frees, and calls on closed handles.
+    }
+
+    void setHostile(const TarveloSimHostile *settings)
+    {
+        hostile = settings != nullptr;
+        hostileSettings = settings ? *settings : TarveloSimHostile{};
+        hostileState = hostileSettings.seed;
+        burstLeft = 0;
+        burstGapLeft = 0;
+        hostileRefusalsLeft = 0;
+    }
+
+    // True with the given chance per mille, from the hostile generator.
+    bool hostileRoll(int perMille)
+    {
+        return perMille > 0 && static_cast<int>(nextRandom(hostileState) % 1000) < perMille;
+    }
+
+    // A whole number from low to high (both included), from the hostile generator.
+    int hostileBetween(int low, int high)
+    {
+        if (high <= low)
+            return low;
+        const uint64_t span = static_cast<uint64_t>(high - low) + 1;
+        return low + static_cast<int>(nextRandom(hostileState) % span);
+    }
+
+    static uintptr_t disguised(const hid_device *device)
+    {
+#ifdef TARVELO_SIM_WITHOUT_hid_close
+        // Nobody can close a handle of this build: it belongs to the library
+        // for the life of the process, and the set keeps it in plain sight.
+        return reinterpret_cast<uintptr_t>(device);
+#else
+        return reinterpret_cast<uintptr_t>(device) ^ ~uintptr_t(0x5A5A5A5Au);
+#endif
+    }
+
+    bool isLive(const hid_device *device) const
+    {
+        return liveHandles.count(disguised(device)) != 0;
+    }
+
+    // Decides whether this open is refused although the device is present.
+    bool refuseOpen()
+    {
+        bool refuse = false;
+        if (refuseOpensLeft > 0) {
+            --refuseOpensLeft;
+            refuse = true;
+        } else if (hostileRefusalsLeft > 0) {
+            --hostileRefusalsLeft;
+            refuse = true;
+        } else if (hostile && hostileRoll(hostileSettings.refuseChance)) {
+            hostileRefusalsLeft = hostileBetween(1, hostileSettings.refuseMax) - 1;
+            refuse = true;
+        }
+        if (refuse)
+            ++faults.refusedOpens;
+        return refuse;
+    }
+
+    bool hostileBurstFails()
+    {
+        if (!hostile)
+            return false;
+        if (burstLeft > 0) {
+            if (--burstLeft == 0)
+                burstGapLeft = hostileSettings.burstGap;
+            return true;
+        }
+        if (burstGapLeft > 0) {
+            --burstGapLeft;
+            return false;
+        }
+        if (!hostileRoll(hostileSettings.burstChance))
+            return false;
+        ++faults.bursts;
+        burstLeft = hostileBetween(1, hostileSettings.burstMax);
+        if (--burstLeft == 0)
+            burstGapLeft = hostileSettings.burstGap;
+        return true;
     }
 
     // Counts one transfer and decides whether the fault settings make it fail.
@@ -184,7 +306,35 @@ struct Instrument
             else
                 --failAfterLeft;
         }
+        if (hostileBurstFails())
+            fail = true;
+        if (fail)
+            ++faults.failedTransfers;
         return fail;
+    }
+
+    // Extra time this transfer takes beyond the set transfer time.
+    int slowTransferExtraUs()
+    {
+        if (!hostile || !hostileRoll(hostileSettings.slowChance))
+            return 0;
+        ++faults.slowTransfers;
+        return hostileBetween(std::max(0, hostileSettings.slowMinUs), hostileSettings.slowMaxUs);
+    }
+
+    // How many bytes of a successful answer reach the caller.
+    int answerLength()
+    {
+        int bytes = TARVELO_SIM_REPORT_SIZE;
+        if (shortAnswersLeft > 0) {
+            --shortAnswersLeft;
+            bytes = shortAnswerBytes;
+        } else if (hostile && hostileRoll(hostileSettings.shortChance)) {
+            bytes = hostileBetween(0, TARVELO_SIM_REPORT_SIZE - 1);
+        }
+        if (bytes < TARVELO_SIM_REPORT_SIZE)
+            ++faults.shortAnswers;
+        return bytes;
     }
 
     const int *readingsAtGenerator()
@@ -207,12 +357,23 @@ struct Instrument
         return std::clamp(reading + offset, 0, maxReading);
     }
 
+    int answeredReading(int ch, const int *reading)
+    {
+        if (forcedReading[ch] >= 0)
+            return forcedReading[ch];
+        if (hostile && hostileRoll(hostileSettings.extremeChance)) {
+            ++faults.extremeReadings;
+            return hostileRoll(500) ? extremeHigh : 0;
+        }
+        return (latchedControl & channelBits[ch]) ? noisy(reading[ch]) : 0;
+    }
+
     void buildAnswer(unsigned char *answer)
     {
         const int *reading = readingsAtGenerator();
         answer[0] = 0;
         for (int ch = 0; ch < 4; ++ch) {
-            const int value = (latchedControl & channelBits[ch]) ? noisy(reading[ch]) : 0;
+            const int value = answeredReading(ch, reading);
             answer[readingOffset[ch]] = static_cast<unsigned char>(value & 0xFF);
             answer[readingOffset[ch] + 1] = static_cast<unsigned char>(value >> 8);
         }
@@ -234,9 +395,10 @@ struct Instrument
     }
 };
 
-std::mutex instrumentMutex;
 // Never destroyed: the program's worker thread may still be in a transfer
 // while the process runs its exit handlers.
+std::mutex &instrumentMutex = *new std::mutex;
+std::condition_variable &holdReleased = *new std::condition_variable;
 Instrument &instrument = *new Instrument;
 
 int transferUsFromEnvironment()
@@ -303,13 +465,24 @@ struct TransferClock
     int us = 0;
     timespec start{};
 
-    TransferClock() : us(instrument.transferUs.load(std::memory_order_relaxed))
-    {
-        if (us > 0)
-            start = now();
-    }
-    void waitForEnd() const { waitUntil(start, us); }
+    TransferClock() : us(instrument.transferUs.load(std::memory_order_relaxed)) { start = now(); }
+    void waitForEnd(int extraUs) const { waitUntil(start, us + extraUs); }
 };
+
+// The start of every transfer, under the instrument mutex: waits while
+// transfers are held, then tells whether the handle may be used at all.
+[[maybe_unused]] bool admitTransfer(std::unique_lock<std::mutex> &lock, const hid_device *dev)
+{
+    if (instrument.holding) {
+        ++instrument.heldTransfers;
+        holdReleased.wait(lock, [] { return !instrument.holding; });
+        --instrument.heldTransfers;
+    }
+    if (instrument.isLive(dev))
+        return true;
+    ++instrument.handleMisuses;
+    return false;
+}
 
 } // namespace
 
@@ -319,8 +492,11 @@ extern "C" {
 
 TARVELO_SIM_EXPORT void tarvelo_sim_reset(void)
 {
-    std::lock_guard<std::mutex> lock(instrumentMutex);
-    instrument.resetToDefaults();
+    {
+        std::lock_guard<std::mutex> lock(instrumentMutex);
+        instrument.resetToDefaults();
+    }
+    holdReleased.notify_all(); // held transfers go on
 }
 
 TARVELO_SIM_EXPORT void tarvelo_sim_set_transfer_us(int microseconds)
@@ -404,6 +580,62 @@ TARVELO_SIM_EXPORT int tarvelo_sim_response(int ch, uint32_t hz)
     return noiseFreeReading(ch, hz); // pure function of its arguments
 }
 
+TARVELO_SIM_EXPORT int tarvelo_sim_handle_misuses(void)
+{
+    std::lock_guard<std::mutex> lock(instrumentMutex);
+    return instrument.handleMisuses;
+}
+
+TARVELO_SIM_EXPORT void tarvelo_sim_refuse_opens(int opens)
+{
+    std::lock_guard<std::mutex> lock(instrumentMutex);
+    instrument.refuseOpensLeft = std::max(0, opens);
+}
+
+TARVELO_SIM_EXPORT void tarvelo_sim_short_answers(int reads, int bytes)
+{
+    std::lock_guard<std::mutex> lock(instrumentMutex);
+    instrument.shortAnswersLeft = std::max(0, reads);
+    instrument.shortAnswerBytes = std::clamp(bytes, 0, TARVELO_SIM_REPORT_SIZE - 1);
+}
+
+TARVELO_SIM_EXPORT void tarvelo_sim_force_reading(int ch, int value)
+{
+    if (ch < 0 || ch >= 4)
+        return;
+    std::lock_guard<std::mutex> lock(instrumentMutex);
+    instrument.forcedReading[ch] = value < 0 ? -1 : std::min(value, extremeHigh);
+}
+
+TARVELO_SIM_EXPORT void tarvelo_sim_hold_transfers(int on)
+{
+    {
+        std::lock_guard<std::mutex> lock(instrumentMutex);
+        instrument.holding = on != 0;
+    }
+    holdReleased.notify_all();
+}
+
+TARVELO_SIM_EXPORT int tarvelo_sim_held_transfers(void)
+{
+    std::lock_guard<std::mutex> lock(instrumentMutex);
+    return instrument.heldTransfers;
+}
+
+TARVELO_SIM_EXPORT void tarvelo_sim_set_hostile(const TarveloSimHostile *hostile)
+{
+    std::lock_guard<std::mutex> lock(instrumentMutex);
+    instrument.setHostile(hostile);
+}
+
+TARVELO_SIM_EXPORT void tarvelo_sim_faults(TarveloSimFaults *out)
+{
+    if (!out)
+        return;
+    std::lock_guard<std::mutex> lock(instrumentMutex);
+    *out = instrument.faults;
+}
+
 // --- hidapi: the entry points the program uses -----------------------------------
 
 #ifndef TARVELO_SIM_WITHOUT_hid_open
@@ -414,11 +646,13 @@ TARVELO_SIM_EXPORT hid_device *hid_open(unsigned short vendor_id, unsigned short
     if (vendor_id != instrumentVendorId || product_id != instrumentProductId)
         return nullptr;
     std::lock_guard<std::mutex> lock(instrumentMutex);
-    if (!instrument.present)
+    if (!instrument.present || instrument.refuseOpen())
         return nullptr;
     hid_device *device = new (std::nothrow) hid_device;
-    if (device)
+    if (device) {
         ++instrument.openHandles;
+        instrument.liveHandles.insert(Instrument::disguised(device));
+    }
     return device;
 }
 #endif
@@ -429,6 +663,10 @@ TARVELO_SIM_EXPORT int hid_set_nonblocking(hid_device *dev, int nonblock)
     if (!dev)
         return -1;
     std::lock_guard<std::mutex> lock(instrumentMutex);
+    if (!instrument.isLive(dev)) {
+        ++instrument.handleMisuses;
+        return -1;
+    }
     dev->nonblocking = nonblock;
     return 0;
 }
@@ -442,9 +680,13 @@ TARVELO_SIM_EXPORT int hid_send_feature_report(hid_device *dev, const unsigned c
         return -1;
     const TransferClock clock;
     int result = -1;
+    int extraUs = 0;
     {
-        std::lock_guard<std::mutex> lock(instrumentMutex);
+        std::unique_lock<std::mutex> lock(instrumentMutex);
+        if (!admitTransfer(lock, dev))
+            return -1;
         const bool fault = instrument.countTransferAndCheckFault();
+        extraUs = instrument.slowTransferExtraUs();
         // The instrument has one report, number 0, of 9 bytes.
         const bool wellFormed = data && length >= TARVELO_SIM_REPORT_SIZE && data[0] == 0;
         if (!fault && wellFormed) {
@@ -458,7 +700,7 @@ TARVELO_SIM_EXPORT int hid_send_feature_report(hid_device *dev, const unsigned c
         }
         instrument.record(TARVELO_SIM_SENT, result, data, data ? length : 0);
     }
-    clock.waitForEnd(); // outside the mutex: controls stay responsive meanwhile
+    clock.waitForEnd(extraUs); // outside the mutex: controls stay responsive meanwhile
     return result;
 }
 #endif
@@ -471,22 +713,31 @@ TARVELO_SIM_EXPORT int hid_get_feature_report(hid_device *dev, unsigned char *da
     const TransferClock clock;
     unsigned char answer[TARVELO_SIM_REPORT_SIZE] = {};
     int result = -1;
+    int extraUs = 0;
     {
-        std::lock_guard<std::mutex> lock(instrumentMutex);
+        std::unique_lock<std::mutex> lock(instrumentMutex);
+        if (!admitTransfer(lock, dev))
+            return -1;
         const bool fault = instrument.countTransferAndCheckFault();
+        extraUs = instrument.slowTransferExtraUs();
         const bool wellFormed = data && length >= TARVELO_SIM_REPORT_SIZE && data[0] == 0;
         if (!fault && wellFormed) {
             instrument.buildAnswer(answer);
-            result = TARVELO_SIM_REPORT_SIZE;
-            instrument.record(TARVELO_SIM_ANSWERED, result, answer, sizeof answer);
+            result = instrument.answerLength();
+            // What the caller's buffer will hold: a short answer covers only
+            // its first bytes.
+            unsigned char delivered[TARVELO_SIM_REPORT_SIZE];
+            std::memcpy(delivered, data, sizeof delivered);
+            std::memcpy(delivered, answer, static_cast<size_t>(result));
+            instrument.record(TARVELO_SIM_ANSWERED, result, delivered, sizeof delivered);
         } else {
             // Nothing was answered: record the caller's buffer, which stays untouched.
             instrument.record(TARVELO_SIM_ANSWERED, result, data, data ? length : 0);
         }
     }
-    clock.waitForEnd(); // outside the mutex: controls stay responsive meanwhile
-    if (result >= 0)
-        std::memcpy(data, answer, sizeof answer);
+    clock.waitForEnd(extraUs); // outside the mutex: controls stay responsive meanwhile
+    if (result > 0)
+        std::memcpy(data, answer, static_cast<size_t>(result));
     return result;
 }
 #endif
@@ -516,16 +767,22 @@ TARVELO_SIM_EXPORT hid_device *hid_open_path(const char * /*path*/)
     return nullptr;
 }
 
+#ifndef TARVELO_SIM_WITHOUT_hid_close
 TARVELO_SIM_EXPORT void hid_close(hid_device *dev)
 {
     if (!dev)
         return;
     {
         std::lock_guard<std::mutex> lock(instrumentMutex);
+        if (instrument.liveHandles.erase(Instrument::disguised(dev)) == 0) {
+            ++instrument.handleMisuses; // closed before, or never opened
+            return;
+        }
         --instrument.openHandles;
     }
     delete dev;
 }
+#endif
 
 TARVELO_SIM_EXPORT int hid_write(hid_device * /*dev*/, const unsigned char * /*data*/,
                                  size_t /*length*/)

@@ -576,8 +576,10 @@ void TestWorkerLoop::reconnectingWhileSweepingIsSafe()
     }
     const long long transfers = sim->transferCount();
     QVERIFY(waitFor([&] { return sim->transferCount() > transfers; }));
+    // Each abandoned handle is closed by the loop at a later pass; only the
+    // current one stays open.
+    QVERIFY(waitFor([&] { return sim->openHandles() == handlesBefore; }));
     QVERIFY(worker.stop());
-    QCOMPARE(sim->openHandles(), handlesBefore + reconnects);
 }
 
 void TestWorkerLoop::sweepWithoutDeviceDoesNothing_data()

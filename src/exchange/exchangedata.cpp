@@ -12,8 +12,11 @@ ExchangeData::ExchangeData(QObject *parent)
         channel = QVector<double>(pointCount, 0.0);
 }
 
+// The window destroys this object only after the worker loop has left, so
+// no transfer can be on the handles closed here.
 ExchangeData::~ExchangeData()
 {
+    closeAllHandles();
     delete hidLink;
 }
 

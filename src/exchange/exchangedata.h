@@ -112,12 +112,23 @@ private:
         HidGetFeatureReportFn hidGetFeatureReport = nullptr;
     };
 
+    // A handle that a new connection attempt has replaced, with the close
+    // function of the library that opened it.
+    struct RetiredHandle
+    {
+        hid_device *device = nullptr;
+        HidCloseFn hidClose = nullptr;
+    };
+
     LinkSnapshot takeLinkSnapshot();
+    void retireDevice(hid_device *replacement);
+    void closeRetiredHandles();
+    void closeAllHandles();
     void generatorPass(ReportBuffer &report, qint32 &lastGenFreq, qint32 &nextExchange);
-    void sweepPass(ReportBuffer &report, qint32 &nextExchange);
+    void sweepPass(ReportBuffer &report, qint32 &nextExchange, qint32 &lastPoint);
     void exchangeAt(const LinkSnapshot &link, ReportBuffer &report, int point,
                     qint32 &nextExchange);
-    void storeReadings(const ReportBuffer &report);
+    void storeReadings(const ReportBuffer &report, int point);
     qint32 generatorSetting();
     void addFailure();
     void clearFailures();
@@ -152,6 +163,11 @@ private:
     HidLink *hidLink;
     bool connected = false;
     qint32 failCount = 0;
+    // Handles abandoned by connectDevice (linkMutex). The worker may still be
+    // in a transfer on one of them until its current pass ends, so it closes
+    // them itself at the top of its next pass; the destructor closes what is
+    // left.
+    QVector<RetiredHandle> retiredHandles;
 };
 
 #endif // TARVELO_EXCHANGEDATA_H

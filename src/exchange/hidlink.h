@@ -15,6 +15,7 @@ using HidSetNonblockingFn = int (*)(hid_device *device, int nonblock);
 using HidSendFeatureReportFn = int (*)(hid_device *device, const unsigned char *data,
                                        size_t length);
 using HidGetFeatureReportFn = int (*)(hid_device *device, unsigned char *data, size_t length);
+using HidCloseFn = void (*)(hid_device *device);
 
 // The link to the instrument: the hidapi entry points resolved at run time,
 // the open device and the one report buffer every transfer goes through.
@@ -31,6 +32,9 @@ struct HidLink
     unsigned char report[reportSize] = {};
     hid_device *device = nullptr;
     QString loadError;
+    // hid_close of the library that opened `device`, when that library has
+    // one; without it an abandoned handle stays open until the process ends.
+    HidCloseFn hidClose = nullptr;
 };
 
 #endif // TARVELO_HIDLINK_H

@@ -10,6 +10,10 @@
 #include <algorithm>
 #include <limits>
 
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#endif
+
 static_assert(HidLink::reportSize == ReportFormat::reportSize, "one report size throughout");
 
 namespace {
@@ -34,10 +38,22 @@ void pauseAfterFrequencySetting(int updatePeriod)
         QThread::yieldCurrentThread();
 }
 
+// The pause within an exchange is a few milliseconds, and a sweep makes
+// 2000 of them per cycle: Linux's default timer slack of 50 us would add to
+// every one. This thread sleeps only in those pauses, the one-second
+// generator passes and the device's transfers, so it asks for exact wake-ups.
+void useExactSleeps()
+{
+#ifdef Q_OS_LINUX
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+#endif
+}
+
 } // namespace
 
 void ExchangeData::run()
 {
+    useExactSleeps();
     {
         FieldLocker locker(&stateMutex);
         // A stop that came before the loop started has already been
@@ -53,6 +69,7 @@ void ExchangeData::run()
     ReportBuffer &report = getHidLink()->report;
     qint32 nextExchange = 0;
     qint32 lastGenFreq = 0;
+    qint32 lastPoint = -1; // the point this loop last moved the sweep to
 
     for (;;) {
         {
@@ -62,8 +79,9 @@ void ExchangeData::run()
                 return;
             }
         }
+        closeRetiredHandles();
         if (getSweepActive() == 1)
-            sweepPass(report, nextExchange);
+            sweepPass(report, nextExchange, lastPoint);
         else
             generatorPass(report, lastGenFreq, nextExchange);
     }
@@ -107,7 +125,7 @@ void ExchangeData::generatorPass(ReportBuffer &report, qint32 &lastGenFreq, qint
     ReportFormat::setFrequency(report, 0);
 }
 
-void ExchangeData::sweepPass(ReportBuffer &report, qint32 &nextExchange)
+void ExchangeData::sweepPass(ReportBuffer &report, qint32 &nextExchange, qint32 &lastPoint)
 {
     const LinkSnapshot link = takeLinkSnapshot();
     if (!link.connected)
@@ -115,15 +133,21 @@ void ExchangeData::sweepPass(ReportBuffer &report, qint32 &nextExchange)
 
     int point = 0;
     bool wrapped = false;
+    bool moved = false;
     {
         FieldLocker locker(&paramMutex);
+        // The window sets the progress to 0 at START and STOP. The readings
+        // in the report then belong to a point far from where the sweep goes
+        // on, so the new point is measured rather than given them.
+        moved = progress != lastPoint;
         wrapped = progress >= pointCount - 1;
         progress = wrapped ? 0 : progress + 1;
         point = progress;
     }
-    if (wrapped || point >= nextExchange)
+    lastPoint = point;
+    if (wrapped || moved || point >= nextExchange)
         exchangeAt(link, report, point, nextExchange);
-    storeReadings(report);
+    storeReadings(report, point);
 }
 
 void ExchangeData::exchangeAt(const LinkSnapshot &link, ReportBuffer &report, int point,
@@ -167,10 +191,14 @@ void ExchangeData::exchangeAt(const LinkSnapshot &link, ReportBuffer &report, in
 }
 
 // Every pass stores the readings held in the report, exchanged or not: the
-// points between two exchanges repeat the last readings.
-void ExchangeData::storeReadings(const ReportBuffer &report)
+// points between two exchanges repeat the last readings. They go to the
+// pass's own point, and only while the sweep still stands there: a START or
+// STOP during the pass has moved it, and these readings belong to no point of
+// the sweep as it now is.
+void ExchangeData::storeReadings(const ReportBuffer &report, int point)
 {
-    const int index = getProgress();
+    if (getProgress() != point)
+        return;
     for (int ch = 0; ch < channelCount; ++ch) {
         if (!isChannelEnabled(ch))
             continue;
@@ -178,7 +206,7 @@ void ExchangeData::storeReadings(const ReportBuffer &report)
         if (divider == 0)
             divider = 1; // a divider of 0 leaves the reading undivided
         const quint32 quotient = ReportFormat::channelReading(report, ch) / divider;
-        setChannelPoint(ch, index, static_cast<int>(quotient));
+        setChannelPoint(ch, point, static_cast<int>(quotient));
     }
 }
 

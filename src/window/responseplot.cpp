@@ -21,6 +21,26 @@ const QColor channelColours[ExchangeData::channelCount] = {
 
 constexpr double readingAxisTop = 1023.0;
 
+// Overwrites the graph's points, where they are, with the pairs
+// (keys[i], values[i]) in ascending key order: from the first pair on for
+// rising keys, from the last one back for falling keys. Writes nothing and
+// returns false when the graph does not hold as many points as there are pairs.
+bool overwritePoints(QCPGraph *graph, const QVector<double> &keys, const QVector<double> &values,
+                     bool falling)
+{
+    QCPGraphDataContainer &points = *graph->data();
+    const int count = keys.size();
+    if (values.size() != count || points.size() != count)
+        return false;
+    auto point = points.begin();
+    for (int i = 0; i < count; ++i, ++point) {
+        const int from = falling ? count - 1 - i : i;
+        point->key = keys[from];
+        point->value = values[from];
+    }
+    return true;
+}
+
 } // namespace
 
 void MainWindow::setupSweepPlot()
@@ -57,18 +77,16 @@ void MainWindow::refreshGraph(int ch)
     const QVector<double> readings = exchangeData.getChannelData(ch);
     const QVector<double> frequencies = exchangeData.getFreqAxis();
     QCPGraph *graph = ui->widgetCustomPlot->graph(ch);
-    // Keys in ascending order need no sorting by the plot, which would
-    // otherwise cost more than the rest of the refresh. A falling sweep
-    // (start above stop) hands over the same pairs in reverse order, which
-    // is ascending.
-    if (std::is_sorted(frequencies.cbegin(), frequencies.cend())) {
-        graph->setData(frequencies, readings, true);
-    } else if (std::is_sorted(frequencies.crbegin(), frequencies.crend())) {
-        graph->setData(QVector<double>(frequencies.crbegin(), frequencies.crend()),
-                       QVector<double>(readings.crbegin(), readings.crend()), true);
-    } else {
-        graph->setData(frequencies, readings);
-    }
+    // The graph keeps its points in ascending key order. Rising frequencies
+    // are in that order already and falling ones (start above stop) in the
+    // reverse, so at every tick the points are overwritten in place: the
+    // plot neither sorts them nor allocates anew, which would otherwise cost
+    // more than the rest of the refresh.
+    const bool rising = std::is_sorted(frequencies.cbegin(), frequencies.cend());
+    const bool falling = !rising && std::is_sorted(frequencies.crbegin(), frequencies.crend());
+    if ((rising || falling) && overwritePoints(graph, frequencies, readings, falling))
+        return;
+    graph->setData(frequencies, readings, rising);
 }
 
 void MainWindow::timer_ticket_overflow()

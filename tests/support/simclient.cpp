@@ -7,13 +7,17 @@
 #include <dlfcn.h>
 
 namespace {
-const char *const controlNames[] = {"tarvelo_sim_reset",        "tarvelo_sim_set_transfer_us",
-                                    "tarvelo_sim_set_present",  "tarvelo_sim_fail_always",
-                                    "tarvelo_sim_fail_after",   "tarvelo_sim_fail_next",
-                                    "tarvelo_sim_set_noise",    "tarvelo_sim_set_log",
-                                    "tarvelo_sim_take_log",     "tarvelo_sim_generator_frequency",
-                                    "tarvelo_sim_open_handles", "tarvelo_sim_transfer_count",
-                                    "tarvelo_sim_response"};
+const char *const controlNames[] = {"tarvelo_sim_reset",          "tarvelo_sim_set_transfer_us",
+                                    "tarvelo_sim_set_present",    "tarvelo_sim_fail_always",
+                                    "tarvelo_sim_fail_after",     "tarvelo_sim_fail_next",
+                                    "tarvelo_sim_set_noise",      "tarvelo_sim_set_log",
+                                    "tarvelo_sim_take_log",       "tarvelo_sim_generator_frequency",
+                                    "tarvelo_sim_open_handles",   "tarvelo_sim_transfer_count",
+                                    "tarvelo_sim_response",       "tarvelo_sim_handle_misuses",
+                                    "tarvelo_sim_refuse_opens",   "tarvelo_sim_short_answers",
+                                    "tarvelo_sim_force_reading",  "tarvelo_sim_hold_transfers",
+                                    "tarvelo_sim_held_transfers", "tarvelo_sim_set_hostile",
+                                    "tarvelo_sim_faults"};
 } // namespace
 
 SimClient::SimClient(const QString &directory)
@@ -115,6 +119,53 @@ long long SimClient::transferCount() const
 int SimClient::response(int ch, uint32_t hz) const
 {
     return resolve<decltype(&tarvelo_sim_response)>("tarvelo_sim_response")(ch, hz);
+}
+
+int SimClient::handleMisuses() const
+{
+    return resolve<decltype(&tarvelo_sim_handle_misuses)>("tarvelo_sim_handle_misuses")();
+}
+
+void SimClient::refuseOpens(int opens) const
+{
+    resolve<decltype(&tarvelo_sim_refuse_opens)>("tarvelo_sim_refuse_opens")(opens);
+}
+
+void SimClient::shortAnswers(int reads, int bytes) const
+{
+    resolve<decltype(&tarvelo_sim_short_answers)>("tarvelo_sim_short_answers")(reads, bytes);
+}
+
+void SimClient::forceReading(int ch, int value) const
+{
+    resolve<decltype(&tarvelo_sim_force_reading)>("tarvelo_sim_force_reading")(ch, value);
+}
+
+void SimClient::holdTransfers(bool on) const
+{
+    resolve<decltype(&tarvelo_sim_hold_transfers)>("tarvelo_sim_hold_transfers")(on ? 1 : 0);
+}
+
+int SimClient::heldTransfers() const
+{
+    return resolve<decltype(&tarvelo_sim_held_transfers)>("tarvelo_sim_held_transfers")();
+}
+
+void SimClient::setHostile(const TarveloSimHostile &hostile) const
+{
+    resolve<decltype(&tarvelo_sim_set_hostile)>("tarvelo_sim_set_hostile")(&hostile);
+}
+
+void SimClient::hostileOff() const
+{
+    resolve<decltype(&tarvelo_sim_set_hostile)>("tarvelo_sim_set_hostile")(nullptr);
+}
+
+TarveloSimFaults SimClient::faults() const
+{
+    TarveloSimFaults counts{};
+    resolve<decltype(&tarvelo_sim_faults)>("tarvelo_sim_faults")(&counts);
+    return counts;
 }
 
 QString reportHex(const unsigned char *bytes, int size)

@@ -29,6 +29,17 @@ public:
     int openHandles() const;
     long long transferCount() const;
     int response(int ch, uint32_t hz) const;
+    int handleMisuses() const;
+
+    // The hostile instrument (see simcontrol.h).
+    void refuseOpens(int opens) const;
+    void shortAnswers(int reads, int bytes) const;
+    void forceReading(int ch, int value) const;
+    void holdTransfers(bool on) const;
+    int heldTransfers() const;
+    void setHostile(const TarveloSimHostile &hostile) const;
+    void hostileOff() const;
+    TarveloSimFaults faults() const;
 
 private:
     template <typename Fn> Fn resolve(const char *name) const;

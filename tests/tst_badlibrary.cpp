@@ -1,0 +1,226 @@
+// Whatever lies in the working directory as libhidapi.so is loaded and run.
+// A file that is no library, a library without hidapi's functions, and one
+// that finds no instrument each end in the usual error text, without a
+// crash, and a good library in another directory still connects afterwards.
+
+#include "exchangedata.h"
+#include "mainwindowinspector.h"
+#include "simclient.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+const QString connectError = QStringLiteral("Connect error");
+
+enum class Content { RandomBytes, Empty, TruncatedLibrary, NotHidapi, FindsNothing };
+
+// Captures what is written to standard output (file descriptor 1) meanwhile.
+class StdoutCapture
+{
+public:
+    StdoutCapture()
+    {
+        std::fflush(stdout);
+        saved = ::dup(STDOUT_FILENO);
+        const QByteArray path = directory.filePath(QStringLiteral("stdout")).toLocal8Bit();
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, STDOUT_FILENO);
+        ::close(fd);
+    }
+    ~StdoutCapture() { finish(); }
+
+    QByteArray finish()
+    {
+        if (saved >= 0) {
+            std::fflush(stdout);
+            ::dup2(saved, STDOUT_FILENO);
+            ::close(saved);
+            saved = -1;
+        }
+        QFile captured(directory.filePath(QStringLiteral("stdout")));
+        return captured.open(QIODevice::ReadOnly) ? captured.readAll() : QByteArray();
+    }
+
+private:
+    QTemporaryDir directory;
+    int saved = -1;
+};
+
+class WorkingDirectory
+{
+public:
+    explicit WorkingDirectory(const QString &path) : previous(QDir::currentPath())
+    {
+        changed = QDir::setCurrent(path);
+    }
+    ~WorkingDirectory() { QDir::setCurrent(previous); }
+    bool isChanged() const { return changed; }
+
+private:
+    QString previous;
+    bool changed = false;
+};
+
+QString simulatorPath()
+{
+    return QStringLiteral(TARVELO_SIM_DIR "/libhidapi.so");
+}
+
+// Puts a libhidapi.so of the given kind into the directory.
+bool placeLibrary(const QString &directory, Content content)
+{
+    const QString target = QDir(directory).filePath(QStringLiteral("libhidapi.so"));
+    switch (content) {
+    case Content::NotHidapi:
+        return QFile::copy(QStringLiteral(TARVELO_SIM_VARIANTS_DIR "/not_hidapi/libhidapi.so"),
+                           target);
+    case Content::FindsNothing:
+        if (!QFile::copy(simulatorPath(), target))
+            return false;
+        // The copy is an instance of its own, steered here and found by the
+        // program under the same path.
+        SimClient(directory).setPresent(false);
+        return true;
+    default:
+        break;
+    }
+    QByteArray bytes;
+    if (content == Content::RandomBytes) {
+        QRandomGenerator generator(20240501);
+        bytes.resize(64 * 1024);
+        for (char &byte : bytes)
+            byte = static_cast<char>(generator.bounded(256));
+    } else if (content == Content::TruncatedLibrary) {
+        QFile library(simulatorPath());
+        if (!library.open(QIODevice::ReadOnly))
+            return false;
+        bytes = library.read(4096); // the ELF header and a little more
+    }
+    QFile file(target);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Content)
+
+class TestBadLibrary : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void badLibraryFailsThenGoodOneConnects_data();
+    void badLibraryFailsThenGoodOneConnects();
+    void windowShowsTheErrorThenTheInstrument();
+
+private:
+    QString simDirectory;
+};
+
+void TestBadLibrary::initTestCase()
+{
+    simDirectory = QDir::currentPath();
+    QVERIFY2(QFile::exists(QDir(simDirectory).filePath(QStringLiteral("libhidapi.so"))),
+             "the tests run in the simulator's directory");
+    SimClient().reset();
+}
+
+void TestBadLibrary::badLibraryFailsThenGoodOneConnects_data()
+{
+    QTest::addColumn<Content>("content");
+    QTest::addColumn<QString>("loaderSays"); // empty: the library loads
+    QTest::newRow("random bytes") << Content::RandomBytes << "invalid ELF header)";
+    QTest::newRow("empty file") << Content::Empty << "file too short)";
+    // The system loader would crash on this one; the program refuses it.
+    QTest::newRow("truncated library") << Content::TruncatedLibrary << "file too short)";
+    QTest::newRow("library without the four functions") << Content::NotHidapi << QString();
+    QTest::newRow("hid_open finds nothing") << Content::FindsNothing << QString();
+}
+
+void TestBadLibrary::badLibraryFailsThenGoodOneConnects()
+{
+    QFETCH(Content, content);
+    QFETCH(QString, loaderSays);
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    QVERIFY(placeLibrary(directory.path(), content));
+
+    ExchangeData data;
+    {
+        WorkingDirectory cwd(directory.path());
+        QVERIFY(cwd.isChanged());
+        QByteArray printed;
+        bool results[2] = {true, true};
+        {
+            StdoutCapture capture;
+            results[0] = data.connectDevice();
+            results[1] = data.connectDevice();
+            printed = capture.finish();
+        }
+        const QString loaderMessage = data.getHidLink()->loadError;
+        QVERIFY(!results[0] && !results[1]);
+        QVERIFY(!data.isConnected());
+        QVERIFY(!data.getHidLink()->device);
+        QCOMPARE(data.getErrorString(), loaderMessage + connectError);
+        if (loaderSays.isEmpty()) {
+            QVERIFY(loaderMessage.isEmpty());
+            QVERIFY(printed.isEmpty());
+        } else {
+            QVERIFY2(loaderMessage.contains(QDir(directory.path()).absolutePath()),
+                     qPrintable(loaderMessage));
+            QVERIFY2(loaderMessage.endsWith(loaderSays), qPrintable(loaderMessage));
+            QCOMPARE(QString::fromLocal8Bit(printed), loaderMessage + loaderMessage);
+        }
+    }
+
+    // The simulator's directory: another path, so the loader really loads.
+    QVERIFY(QDir::setCurrent(simDirectory));
+    QVERIFY(!data.connectDevice());
+    QVERIFY(data.isConnected());
+    QVERIFY(data.connectDevice());
+}
+
+// The same through the window: the device watch shows the loader's message
+// and keeps START disabled, then finds the instrument once the program looks
+// in a directory with a good library.
+void TestBadLibrary::windowShowsTheErrorThenTheInstrument()
+{
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    QVERIFY(placeLibrary(directory.path(), Content::RandomBytes));
+    MainWindow window;
+    MainWindowInspector inspect(window);
+    inspect.deviceTimer()->stop(); // ticked by hand, in the directory chosen
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    {
+        WorkingDirectory cwd(directory.path());
+        QVERIFY(cwd.isChanged());
+        StdoutCapture capture;
+        inspect.deviceTick();
+    }
+    const QString loaderMessage = inspect.exchange().getHidLink()->loadError;
+    QVERIFY(!loaderMessage.isEmpty());
+    QCOMPARE(inspect.statusLabel().text(), loaderMessage + connectError);
+    QVERIFY(!inspect.ui().pushButton->isEnabled());
+    QVERIFY(!inspect.ui().cB_device_enable->isChecked());
+
+    QVERIFY(QDir::setCurrent(simDirectory));
+    inspect.deviceTick();
+    inspect.deviceTick();
+    QCOMPARE(inspect.statusLabel().text(), QStringLiteral("Connect Device"));
+    QVERIFY(inspect.ui().pushButton->isEnabled());
+}
+
+QTEST_MAIN(TestBadLibrary)
+#include "tst_badlibrary.moc"
