@@ -7,11 +7,10 @@
 #include "fieldlocker.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
 #include <QTextStream>
-
-#include <QFile>
 
 #include <clocale>
 #include <cstdio>
@@ -66,7 +65,8 @@ void publishEntryPoints(HidLink &link, const EntryPoints &entry, hid_device *dev
 }
 
 // True when the file is a 64-bit ELF object some of whose contents lie
-// beyond its end. Anything else that is no library the loader itself refuses.
+// beyond its end. Any other file that is no library the loader refuses
+// safely by itself.
 bool isCutShortElf(QFile &file)
 {
     const quint64 size = quint64(file.size());
