@@ -546,9 +546,10 @@ void TestWorkerLoop::deviceDroppedAndReopenedDuringSweep()
     sim->failAlways(false);
     QVERIFY(!data.connectDevice());
     QVERIFY(data.isConnected());
-    QCOMPARE(sim->openHandles(), handlesBefore + 1);
     QVERIFY(waitFor([&data, heldAt] { return data.getProgress() != heldAt; }));
     QVERIFY(data.connectDevice());
+    // The loop closes the abandoned handle; the new one stays open.
+    QVERIFY(waitFor([&] { return sim->openHandles() == handlesBefore; }));
     QVERIFY(worker.stop());
 }
 
