@@ -408,6 +408,9 @@ void TestResponsePlot::scaledFitsTheAxesToTheCurves()
 {
     QFETCH(bool, scaled);
     inspect->ui().checkBoxScaled->setChecked(scaled);
+    // START leaves the previous sweep's progress in the bar until the first
+    // tick; from 0, the wait below ends only after ticks have run.
+    inspect->progressBar().setValue(0);
     clickStartStop(*inspect);
     QTRY_VERIFY(inspect->progressBar().value() > 100);
 
