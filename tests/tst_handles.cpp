@@ -28,6 +28,8 @@ void startSweeping(ExchangeData &data)
 }
 
 // One cycle of the device watch dropping a failing device and opening it anew.
+// While a worker runs, its reads must fail (SimClient::failAlways): a read that
+// succeeds clears the count of failures, and the device would not be dropped.
 bool dropAndReconnect(ExchangeData &data)
 {
     data.setFailCount(11);
@@ -80,6 +82,7 @@ void TestHandles::reconnectCyclesLeaveOnlyTheCurrentHandleOpen()
 
         // The worker keeps exchanging on whatever handle is current while the
         // device watch drops and reopens the device under it.
+        sim->failAlways(true);
         for (int cycle = 0; cycle < reconnectCycles; ++cycle)
             QVERIFY2(dropAndReconnect(*data), qPrintable(QString::number(cycle)));
         qInfo("open handles right after %d reconnect cycles: %d", reconnectCycles,
@@ -89,9 +92,9 @@ void TestHandles::reconnectCyclesLeaveOnlyTheCurrentHandleOpen()
         qInfo("open handles once the worker has passed: %d", sim->openHandles() - handlesBefore);
         QVERIFY(onlyCurrentLeft);
 
-        // The worker still exchanges on the current handle.
-        const long long transfers = sim->transferCount();
-        QVERIFY(waitFor([&] { return sim->transferCount() > transfers + 10; }));
+        // The worker still exchanges on the current handle: readings arrive.
+        sim->failAlways(false);
+        QVERIFY(waitFor([&] { return data->getFailCount() == 0; }));
         QVERIFY(worker.stop());
         QCOMPARE(sim->openHandles(), handlesBefore + 1);
     }
@@ -176,6 +179,7 @@ void TestHandles::libraryWithoutCloseKeepsHandlesOpen()
         startSweeping(data);
         WorkerRun worker(data);
         QVERIFY(worker.isStarted());
+        variantSim.failAlways(true);
         for (int cycle = 0; cycle < cycles; ++cycle)
             QVERIFY(dropAndReconnect(data));
         const long long transfers = variantSim.transferCount();

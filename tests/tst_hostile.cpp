@@ -13,6 +13,7 @@
 
 #include <array>
 #include <atomic>
+#include <numeric>
 #include <thread>
 
 #include <dlfcn.h>
@@ -103,6 +104,7 @@ private slots:
     void extremeReadingsAreDividedExactly_data();
     void extremeReadingsAreDividedExactly();
     void sharedStateStaysFreeDuringATransfer();
+    void channelCopiesStayPutWhileTheWorkerWrites();
     void stopDuringAnExchangeStoresNothingElsewhere();
     void restartDuringAnExchangeMeasuresTheNewPoint();
 
@@ -397,6 +399,36 @@ void TestHostile::sharedStateStaysFreeDuringATransfer()
 
     sim->holdTransfers(false);
     QVERIFY(worker.stop());
+}
+
+// The window reads its copies of the channels on each tick while the worker
+// keeps writing the points, and between ticks it leaves the points' lock
+// alone: a copy never changes, and (under the thread sanitizer) the worker's
+// writes never meet the window's earlier reads of a copy it has let go.
+void TestHostile::channelCopiesStayPutWhileTheWorkerWrites()
+{
+    ExchangeData data;
+    QVERIFY(connectToSimulator(data));
+    sim->setNoise(50, 9);
+    sim->setTransferMicroseconds(100);
+    startSweep(data);
+    data.setUpdatePeriod(1);
+    WorkerRun worker(data);
+    QVERIFY(worker.isStarted());
+    const long long transfers = sim->transferCount();
+    int copies = 0;
+    while (sim->transferCount() < transfers + 2000) {
+        {
+            const QVector<double> copy = data.getChannelData(copies % 4);
+            const double first = std::accumulate(copy.cbegin(), copy.cend(), 0.0);
+            QThread::yieldCurrentThread();
+            QCOMPARE(std::accumulate(copy.cbegin(), copy.cend(), 0.0), first);
+        }
+        ++copies;
+        QThread::msleep(2); // the worker writes in the meantime
+    }
+    QVERIFY(worker.stop());
+    QVERIFY(copies > 0);
 }
 
 // STOP sets the progress back to 0 and leaves sweep mode while the worker is

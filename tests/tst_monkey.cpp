@@ -15,10 +15,10 @@
 #include "simclient.h"
 #include "ui_mainwindow.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QMap>
-#include <QMenu>
 #include <QStringList>
 #include <QTimer>
 #include <QtTest>
@@ -26,7 +26,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <functional>
 #include <memory>
 #include <random>
 #include <vector>
@@ -48,9 +47,12 @@ constexpr int channelCount = ExchangeData::channelCount;
 // generator pass's one second: a GUI call that waited for a lock held across
 // it would stall about that long. The bound sits below that and well above
 // the slowest legitimate step seen under the sanitizers (START filling the
-// vectors and drawing the plot).
+// vectors and drawing the plot: about a tenth of a second).
 constexpr qint64 stallLimitMs = 900;
 constexpr int stallProbeMs = 10;
+// Between the clicks and keystrokes of one action: the window handles each
+// before the next comes, as it would for a quick user.
+constexpr int keyDelayMs = 1;
 
 // --- Randomness -----------------------------------------------------------------
 
@@ -259,6 +261,7 @@ private:
     // A sweep whose readings are checked
     bool runCheckedSweep(QString &problem);
     void applyFinalSettings(SweepSettings &sweep);
+    bool waitForReadyTick();
     bool waitForWrap();
     bool stopInsideAnExchange();
     int compareReadings(const std::vector<std::array<double, channelCount>> &expected,
@@ -426,8 +429,8 @@ void TestMonkey::sweepPageAction()
         QSpinBox *box = random->chance(500) ? form.spinBoxFreqStart : form.spinBoxFreqStop;
         box->setFocus();
         box->selectAll();
-        QTest::keyClicks(box, QString::number(anyFrequency()));
-        QTest::keyClick(box, Qt::Key_Enter);
+        QTest::keyClicks(box, QString::number(anyFrequency()), Qt::NoModifier, keyDelayMs);
+        QTest::keyClick(box, Qt::Key_Enter, Qt::NoModifier, keyDelayMs);
     } else if (kind < 44) {
         form.spinBoxFreqStep->setValue(random->between(1, 50));
     } else if (kind < 54) {
@@ -447,7 +450,7 @@ void TestMonkey::sweepPageAction()
         // STOP and START again at once (or the reverse): the worker may still
         // be inside an exchange of the sweep that was just ended.
         QTest::mouseClick(form.pushButton, Qt::LeftButton);
-        QTest::mouseClick(form.pushButton, Qt::LeftButton);
+        QTest::mouseClick(form.pushButton, Qt::LeftButton, {}, QPoint(), keyDelayMs);
     }
 }
 
@@ -472,11 +475,12 @@ void TestMonkey::keypadAction()
     }
 }
 
-// Labels separated by blanks, e.g. "C 7 / C =".
+// Labels separated by blanks, e.g. "C 7 / C =". Like a user's, each click
+// comes after the window has handled the one before.
 void TestMonkey::pressKeys(const QString &labels)
 {
     for (const QString &label : labels.split(QLatin1Char(' ')))
-        QTest::mouseClick(keypad.value(label), Qt::LeftButton);
+        QTest::mouseClick(keypad.value(label), Qt::LeftButton, {}, QPoint(), keyDelayMs);
 }
 
 void TestMonkey::faultAction()
@@ -539,6 +543,7 @@ bool TestMonkey::runCheckedSweep(QString &problem)
     SweepSettings sweep;
     sim.failNext(0);
     sim.refuseOpens(0);
+    sim.hostileOff();
     sim.setTransferMicroseconds(300);
     TarveloSimHostile hostile{};
     hostile.seed = static_cast<uint32_t>(random->next());
@@ -550,28 +555,47 @@ bool TestMonkey::runCheckedSweep(QString &problem)
     hostile.slowChance = 5;
     hostile.slowMinUs = 10000;
     hostile.slowMaxUs = 30000;
-    sim.setHostile(hostile);
 
     ui().actionTarvelo->hover();
     if (ui().pushButton->isChecked())
         QTest::mouseClick(ui().pushButton, Qt::LeftButton);
-    if (!QTest::qWaitFor([this] { return ui().pushButton->isEnabled(); }, 20000)) {
+    // An exchange of the sweep just ended may still fail and count; after
+    // this the worker is in generator mode, and with the faults off nothing
+    // fails any more.
+    QTest::qWait(300);
+    if (!waitForReadyTick()) {
         problem = QStringLiteral("the instrument did not come back for a checked sweep");
         return false;
     }
     applyFinalSettings(sweep);
-    // Any exchange of an earlier sweep has ended by now; the worker is in
-    // generator mode.
-    QTest::qWait(300);
 
     sim.setLog(true);
     QTest::mouseClick(ui().pushButton, Qt::LeftButton);
     if (!ui().pushButton->isChecked()) {
-        problem = QStringLiteral("START did not start a checked sweep");
+        problem = QStringLiteral("START did not start a checked sweep (status \"%1\", %2, "
+                                 "%3 failed transfers counted, page %4)")
+                      .arg(inspect->statusLabel().text())
+                      .arg(ui().pushButton->isEnabled() ? QStringLiteral("enabled")
+                                                        : QStringLiteral("disabled"))
+                      .arg(inspect->exchange().getFailCount())
+                      .arg(ui().stackedWidget->currentIndex());
         return false;
     }
+    // The faults begin once a readings report has cleared the count of
+    // failed transfers: from then on they cannot add up to a dropped device.
+    if (!QTest::qWaitFor([this] { return inspect->exchange().getFailCount() == 0; }, 10000)) {
+        problem = QStringLiteral("no readings arrived in a checked sweep");
+        return false;
+    }
+    sim.setHostile(hostile);
     if (!waitForWrap()) {
-        problem = QStringLiteral("a checked sweep did not complete a cycle");
+        problem = QStringLiteral("a checked sweep did not complete a cycle (progress %1, "
+                                 "status \"%2\", %3 failed transfers counted, %4)")
+                      .arg(inspect->exchange().getProgress())
+                      .arg(inspect->statusLabel().text())
+                      .arg(inspect->exchange().getFailCount())
+                      .arg(ui().pushButton->isChecked() ? QStringLiteral("still sweeping")
+                                                        : QStringLiteral("stopped"));
         return false;
     }
     QTest::qWait(random->between(0, 300));
@@ -624,6 +648,20 @@ void TestMonkey::applyFinalSettings(SweepSettings &sweep)
         // state holds its value either way.
         sweep.dividers[ch] = sliders[ch]->value();
     }
+}
+
+// Until a tick of the device watch, from now on, finds the instrument ready:
+// the failures counted before it then stay below the limit for good, and the
+// checked sweep's first readings clear them.
+bool TestMonkey::waitForReadyTick()
+{
+    QSignalSpy ticks(inspect->deviceTimer(), &QTimer::timeout);
+    QDeadlineTimer deadline(20000);
+    while (!deadline.hasExpired()) {
+        if (ticks.wait(2000) && ui().pushButton->isEnabled())
+            return true;
+    }
+    return false;
 }
 
 // Until the worker has gone past the last point back to the first.

@@ -454,7 +454,9 @@ void TestWorkerLoop::deviceThatStopsAnswering()
     {
         WorkerRun worker(data);
         QVERIFY(worker.isStarted());
-        log = collectExchanges(8);
+        // Enough failed reads to pass the threshold of 10 even when only
+        // the reads count.
+        log = collectExchanges(11);
         QVERIFY(worker.stop());
     }
     log += sim->takeLog();

@@ -193,12 +193,20 @@ QVector<double> ExchangeData::getFreqAxis()
     return freqAxis;
 }
 
+// The channel vectors are written by the worker thread and read by the
+// window, so a reader gets storage of its own rather than a share of the
+// worker's: the worker writes into its vector in place as soon as nobody
+// else holds it, and Qt decides that from a reference count it reads without
+// ordering it against the last reads the window made of the shared storage.
+// The copy is taken, like every access, under the mutex.
 QVector<double> ExchangeData::getChannelData(int ch)
 {
     if (!isValidChannel(ch))
         return QVector<double>();
     FieldLocker locker(&pointsMutex);
-    return channelData[ch];
+    QVector<double> copy = channelData[ch];
+    copy.detach();
+    return copy;
 }
 
 void ExchangeData::setFreqAxisPoint(int index, int value)

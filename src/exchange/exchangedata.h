@@ -15,8 +15,10 @@
 // Every field is read and written through an accessor that holds the field's
 // mutex for exactly one copy; no code holds two of the five mutexes at once,
 // and none is held during a report transfer or a sleep. The five point
-// vectors always hold pointCount elements; readers get implicitly shared
-// copies, and a write detaches the vector first, so a copy never changes.
+// vectors always hold pointCount elements; readers get copies (implicitly
+// shared ones of the frequency axis, which only the window's thread uses,
+// and copies of their own of the channels, which the worker writes), and a
+// write detaches the vector first, so a copy never changes.
 class ExchangeData : public QObject
 {
     Q_OBJECT
