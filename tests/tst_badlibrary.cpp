@@ -5,6 +5,7 @@
 
 #include "exchangedata.h"
 #include "mainwindowinspector.h"
+#include "processscope.h"
 #include "simclient.h"
 
 #include <QDir>
@@ -13,62 +14,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace {
 
 const QString connectError = QStringLiteral("Connect error");
 
 enum class Content { RandomBytes, Empty, TruncatedLibrary, NotHidapi, FindsNothing };
-
-// Captures what is written to standard output (file descriptor 1) meanwhile.
-class StdoutCapture
-{
-public:
-    StdoutCapture()
-    {
-        std::fflush(stdout);
-        saved = ::dup(STDOUT_FILENO);
-        const QByteArray path = directory.filePath(QStringLiteral("stdout")).toLocal8Bit();
-        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(fd, STDOUT_FILENO);
-        ::close(fd);
-    }
-    ~StdoutCapture() { finish(); }
-
-    QByteArray finish()
-    {
-        if (saved >= 0) {
-            std::fflush(stdout);
-            ::dup2(saved, STDOUT_FILENO);
-            ::close(saved);
-            saved = -1;
-        }
-        QFile captured(directory.filePath(QStringLiteral("stdout")));
-        return captured.open(QIODevice::ReadOnly) ? captured.readAll() : QByteArray();
-    }
-
-private:
-    QTemporaryDir directory;
-    int saved = -1;
-};
-
-class WorkingDirectory
-{
-public:
-    explicit WorkingDirectory(const QString &path) : previous(QDir::currentPath())
-    {
-        changed = QDir::setCurrent(path);
-    }
-    ~WorkingDirectory() { QDir::setCurrent(previous); }
-    bool isChanged() const { return changed; }
-
-private:
-    QString previous;
-    bool changed = false;
-};
 
 QString simulatorPath()
 {

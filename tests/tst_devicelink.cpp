@@ -6,6 +6,7 @@
 
 #include "exchangedata.h"
 #include "exchangetesthelpers.h"
+#include "processscope.h"
 #include "simclient.h"
 
 #include <QDir>
@@ -13,66 +14,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace {
 
 const QString connectError = QStringLiteral("Connect error");
-
-// Captures what the code under test writes to standard output (file
-// descriptor 1) while it runs. Nothing else may print meanwhile, so the
-// checks come after the capture has ended.
-class StdoutCapture
-{
-public:
-    StdoutCapture()
-    {
-        std::fflush(stdout);
-        savedFd = ::dup(STDOUT_FILENO);
-        const QByteArray path = file.fileName().toLocal8Bit();
-        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(fd, STDOUT_FILENO);
-        ::close(fd);
-    }
-    ~StdoutCapture() { finish(); }
-
-    QByteArray finish()
-    {
-        if (savedFd >= 0) {
-            std::fflush(stdout);
-            ::dup2(savedFd, STDOUT_FILENO);
-            ::close(savedFd);
-            savedFd = -1;
-        }
-        QFile captured(file.fileName());
-        if (!captured.open(QIODevice::ReadOnly))
-            return QByteArray();
-        return captured.readAll();
-    }
-
-private:
-    QTemporaryDir directory;
-    QFile file{directory.filePath(QStringLiteral("stdout.txt"))};
-    int savedFd = -1;
-};
-
-// Makes another directory the working directory and goes back at the end.
-class WorkingDirectory
-{
-public:
-    explicit WorkingDirectory(const QString &path) : previous(QDir::currentPath())
-    {
-        changed = QDir::setCurrent(path);
-    }
-    ~WorkingDirectory() { QDir::setCurrent(previous); }
-    bool isChanged() const { return changed; }
-
-private:
-    QString previous;
-    bool changed = false;
-};
 
 } // namespace
 

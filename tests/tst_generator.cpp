@@ -3,6 +3,7 @@
 // simulator's log of every report. The worker looks at the generator
 // frequency once a second, so each check waits for a pass or two.
 
+#include "eventloopexit.h"
 #include "mainwindowinspector.h"
 #include "simclient.h"
 
@@ -10,7 +11,6 @@
 #include <QtTest>
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
 
 namespace {
@@ -283,25 +283,15 @@ void TestGenerator::settingsEntryIsShownDisabled()
 void TestGenerator::exitClosesTheWindowAndEndsTheWorker()
 {
     QTRY_COMPARE(inspect->exchange().getWorkerState(), int(ExchangeData::Running));
-    std::atomic<bool> workerFinished{false};
-    connect(
-        inspect->workerThread(), &QThread::finished, this,
-        [&workerFinished] { workerFinished = true; }, Qt::DirectConnection);
+    const ThreadFinishWatch worker(inspect->workerThread());
 
-    // Should "exit" not end the event loop, this ends it with a failure code.
-    QTimer guard;
-    guard.setSingleShot(true);
-    connect(&guard, &QTimer::timeout, qApp, [] { qApp->exit(1); });
-    guard.start(settingTimeoutMs);
-    QTimer::singleShot(0, inspect->ui().actionExit, &QAction::trigger);
-    QCOMPARE(qApp->exec(), 0);
-    guard.stop();
+    QCOMPARE(triggerInsideEventLoop(inspect->ui().actionExit, settingTimeoutMs), 0);
     QVERIFY(!window->isVisible());
     QVERIFY(inspect->workerThread()->isRunning());
 
     inspect.reset();
     window.reset();
-    QVERIFY(workerFinished);
+    QVERIFY(worker.hasFinished());
 }
 
 QTEST_MAIN(TestGenerator)

@@ -7,6 +7,7 @@
 #include "exchangetesthelpers.h"
 #include "reportformat.h"
 #include "simclient.h"
+#include "simhidapi.h"
 
 #include <QDir>
 #include <QtTest>
@@ -16,49 +17,13 @@
 #include <numeric>
 #include <thread>
 
-#include <dlfcn.h>
-
 using namespace ExchangeTest;
 
 namespace {
 
-constexpr int reportSize = TARVELO_SIM_REPORT_SIZE;
-using Report = std::array<unsigned char, reportSize>;
-
-// The simulator's hidapi entry points, for the tests of the simulator alone.
-struct HidApi
-{
-    hid_device *(*open)(unsigned short, unsigned short, const wchar_t *) = nullptr;
-    int (*send)(hid_device *, const unsigned char *, size_t) = nullptr;
-    int (*get)(hid_device *, unsigned char *, size_t) = nullptr;
-    void (*close)(hid_device *) = nullptr;
-
-    bool load()
-    {
-        void *library = dlopen("./libhidapi.so", RTLD_NOW);
-        if (!library)
-            return false;
-        open = reinterpret_cast<decltype(open)>(dlsym(library, "hid_open"));
-        send = reinterpret_cast<decltype(send)>(dlsym(library, "hid_send_feature_report"));
-        get = reinterpret_cast<decltype(get)>(dlsym(library, "hid_get_feature_report"));
-        close = reinterpret_cast<decltype(close)>(dlsym(library, "hid_close"));
-        return open && send && get && close;
-    }
-    hid_device *openInstrument() const { return open(0x16C0, 0x05DF, nullptr); }
-};
-
-Report request(uint32_t hz, unsigned char control)
-{
-    return {0,
-            static_cast<unsigned char>(hz),
-            static_cast<unsigned char>(hz >> 8),
-            static_cast<unsigned char>(hz >> 16),
-            static_cast<unsigned char>(hz >> 24),
-            control,
-            0,
-            0,
-            0};
-}
+using SimHid::Report;
+using SimHid::reportSize;
+using SimHid::request;
 
 quint16 readingIn(const Report &report, int ch)
 {
@@ -110,7 +75,7 @@ private slots:
 
 private:
     SimClient *sim = nullptr;
-    HidApi hid;
+    SimHid::Api hid;
 };
 
 void TestHostile::initTestCase()
@@ -146,8 +111,8 @@ void TestHostile::hostileFaultsFollowTheirSeed()
         for (int i = 0; i < 500; ++i) {
             const Report setting = request(300000 + 1000 * uint32_t(i), 0x0F);
             Report buffer = setting;
-            const int sent = hid.send(device, setting.data(), reportSize);
-            const int read = hid.get(device, buffer.data(), reportSize);
+            const int sent = hid.sendFeatureReport(device, setting.data(), reportSize);
+            const int read = hid.getFeatureReport(device, buffer.data(), reportSize);
             outcomes +=
                 QStringLiteral("%1 %2 %3|").arg(sent).arg(read).arg(reportHex(buffer.data()));
         }
@@ -180,7 +145,7 @@ void TestHostile::burstsKeepTheirLengthAndGap()
     QString outcomes;
     for (int i = 0; i < 3000; ++i) {
         const Report setting = request(500000, 0x0F);
-        outcomes += hid.send(device, setting.data(), reportSize) == -1 ? 'F' : 'S';
+        outcomes += hid.sendFeatureReport(device, setting.data(), reportSize) == -1 ? 'F' : 'S';
     }
     hid.close(device);
 
@@ -211,7 +176,7 @@ void TestHostile::slowTransfersTakeLonger()
     timer.start();
     for (int i = 0; i < 5; ++i) {
         const Report setting = request(500000, 0x0F);
-        QCOMPARE(hid.send(device, setting.data(), reportSize), reportSize);
+        QCOMPARE(hid.sendFeatureReport(device, setting.data(), reportSize), reportSize);
     }
     QVERIFY(timer.elapsed() >= 5 * 20);
     QCOMPARE(sim->faults().slowTransfers, 5LL);
@@ -226,7 +191,7 @@ void TestHostile::heldTransferWaitsForRelease()
     std::atomic<int> result{0};
     std::thread transfer([&] {
         const Report setting = request(700000, 0x0F);
-        result = hid.send(device, setting.data(), reportSize);
+        result = hid.sendFeatureReport(device, setting.data(), reportSize);
     });
     QVERIFY(waitFor([&] { return sim->heldTransfers() == 1; }));
     QTest::qWait(20);
@@ -251,8 +216,8 @@ void TestHostile::closedHandleIsAMisuse()
 
     const Report setting = request(700000, 0x0F);
     Report buffer = setting;
-    QCOMPARE(hid.send(device, setting.data(), reportSize), -1);
-    QCOMPARE(hid.get(device, buffer.data(), reportSize), -1);
+    QCOMPARE(hid.sendFeatureReport(device, setting.data(), reportSize), -1);
+    QCOMPARE(hid.getFeatureReport(device, buffer.data(), reportSize), -1);
     hid.close(device);
     QCOMPARE(sim->handleMisuses(), misuses + 3);
     QCOMPARE(sim->openHandles(), handles - 1);

@@ -10,6 +10,7 @@
 //   TARVELO_MONKEY_SECONDS=<n>     length of the random part (default 110 s,
 //                                  50 s in sanitizer builds, which run slower)
 
+#include "eventloopexit.h"
 #include "mainwindowinspector.h"
 #include "reportformat.h"
 #include "simclient.h"
@@ -25,7 +26,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <memory>
 #include <random>
 #include <vector>
@@ -356,21 +356,12 @@ void TestMonkey::randomRunKeepsTheProgramSound()
              qPrintable(QStringLiteral("the GUI thread stalled %1 ms").arg(stalls.maxStallMs())));
 
     // "exit" last: it closes the window, which ends the event loop.
-    std::atomic<bool> workerFinished{false};
-    connect(
-        inspect->workerThread(), &QThread::finished, this,
-        [&workerFinished] { workerFinished = true; }, Qt::DirectConnection);
-    QTimer guard;
-    guard.setSingleShot(true);
-    connect(&guard, &QTimer::timeout, qApp, [] { qApp->exit(1); });
-    guard.start(10000);
-    QTimer::singleShot(0, ui().actionExit, &QAction::trigger);
-    QCOMPARE(qApp->exec(), 0);
-    guard.stop();
+    const ThreadFinishWatch worker(inspect->workerThread());
+    QCOMPARE(triggerInsideEventLoop(ui().actionExit, 10000), 0);
     QVERIFY(!window->isVisible());
     inspect.reset();
     window.reset();
-    QVERIFY(workerFinished);
+    QVERIFY(worker.hasFinished());
     QCOMPARE(sim.handleMisuses(), 0);
     QVERIFY2(warningsSeen.isEmpty(), qPrintable(warningsSeen.join(QLatin1Char('\n'))));
 }

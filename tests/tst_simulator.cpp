@@ -2,6 +2,7 @@
 // the built libhidapi.so, and its controls, through SimClient.
 
 #include "simclient.h"
+#include "simhidapi.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -19,69 +20,20 @@
 
 #include <dlfcn.h>
 
-extern "C" {
-struct hid_device_;
-typedef struct hid_device_ hid_device;
-}
-
 namespace {
 
-constexpr unsigned short vendorId = 0x16C0;
-constexpr unsigned short productId = 0x05DF;
-constexpr int reportSize = TARVELO_SIM_REPORT_SIZE;
+using SimHid::productId;
+using SimHid::Report;
+using SimHid::reportSize;
+using SimHid::request;
+using SimHid::simulatorPath;
+using SimHid::vendorId;
+
 constexpr int defaultNoise = 3;
 
-using Report = std::array<unsigned char, reportSize>;
 using ChannelValues = std::array<int, 4>;
 
 const char *const timeTransfersOption = "--time-transfers";
-
-QString simulatorPath()
-{
-    return QStringLiteral(TARVELO_SIM_DIR "/libhidapi.so");
-}
-
-struct HidApi
-{
-    hid_device *(*open)(unsigned short, unsigned short, const wchar_t *) = nullptr;
-    int (*setNonblocking)(hid_device *, int) = nullptr;
-    int (*sendFeatureReport)(hid_device *, const unsigned char *, size_t) = nullptr;
-    int (*getFeatureReport)(hid_device *, unsigned char *, size_t) = nullptr;
-    void (*close)(hid_device *) = nullptr;
-    int (*takeLog)(TarveloSimRecord *, int) = nullptr;
-
-    // Resolves from the simulator SimClient has loaded (same file, same instance).
-    bool load()
-    {
-        void *library = dlopen(simulatorPath().toLocal8Bit().constData(), RTLD_NOW);
-        if (!library)
-            return false;
-        open = reinterpret_cast<decltype(open)>(dlsym(library, "hid_open"));
-        setNonblocking =
-            reinterpret_cast<decltype(setNonblocking)>(dlsym(library, "hid_set_nonblocking"));
-        sendFeatureReport = reinterpret_cast<decltype(sendFeatureReport)>(
-            dlsym(library, "hid_send_feature_report"));
-        getFeatureReport =
-            reinterpret_cast<decltype(getFeatureReport)>(dlsym(library, "hid_get_feature_report"));
-        close = reinterpret_cast<decltype(close)>(dlsym(library, "hid_close"));
-        takeLog = reinterpret_cast<decltype(takeLog)>(dlsym(library, "tarvelo_sim_take_log"));
-        return open && setNonblocking && sendFeatureReport && getFeatureReport && close && takeLog;
-    }
-};
-
-// A request as the program builds it: report 0, frequency LE, control byte.
-Report request(uint32_t hz, unsigned char control)
-{
-    return {0,
-            static_cast<unsigned char>(hz),
-            static_cast<unsigned char>(hz >> 8),
-            static_cast<unsigned char>(hz >> 16),
-            static_cast<unsigned char>(hz >> 24),
-            control,
-            0,
-            0,
-            0};
-}
 
 // The readings report carries the channels in crossed pairs: 1, 0, 3, 2.
 ChannelValues decodeReadings(const Report &answer)
@@ -113,7 +65,7 @@ int argMin(const QVector<int> &values)
 // print the microseconds they took. Used to see TARVELO_SIM_TRANSFER_US at load.
 int timeTransfers()
 {
-    HidApi hid;
+    SimHid::Api hid;
     if (!hid.load())
         return 2;
     hid_device *device = hid.open(vendorId, productId, nullptr);
@@ -197,7 +149,7 @@ private:
     ChannelValues readChannels();
 
     SimClient sim{QStringLiteral(TARVELO_SIM_DIR)};
-    HidApi hid;
+    SimHid::Api hid;
     hid_device *device = nullptr;
 };
 

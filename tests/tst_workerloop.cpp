@@ -84,6 +84,9 @@ private slots:
 private:
     // Collects the simulator's log until it holds `exchanges` readings reports.
     QVector<TarveloSimRecord> collectExchanges(int exchanges);
+    // Runs the worker loop until the log holds `exchanges` readings reports,
+    // then stops it; false when it did not start or stop.
+    bool runAndCollect(ExchangeData &data, int exchanges, QVector<TarveloSimRecord> &log);
 
     SimClient *sim = nullptr;
 };
@@ -114,6 +117,16 @@ QVector<TarveloSimRecord> TestWorkerLoop::collectExchanges(int exchanges)
         return answered >= exchanges;
     });
     return log;
+}
+
+bool TestWorkerLoop::runAndCollect(ExchangeData &data, int exchanges,
+                                   QVector<TarveloSimRecord> &log)
+{
+    WorkerRun worker(data);
+    if (!worker.isStarted())
+        return false;
+    log = collectExchanges(exchanges);
+    return worker.stop();
 }
 
 void TestWorkerLoop::exchangeSequence_data()
@@ -154,12 +167,7 @@ void TestWorkerLoop::exchangeSequence()
     QElapsedTimer timer;
     timer.start();
     QVector<TarveloSimRecord> log;
-    {
-        WorkerRun worker(data);
-        QVERIFY(worker.isStarted());
-        log = collectExchanges(12);
-        QVERIFY(worker.stop());
-    }
+    QVERIFY(runAndCollect(data, 12, log));
     const qint64 elapsedMs = timer.elapsed();
     log += sim->takeLog();
 
@@ -214,12 +222,7 @@ void TestWorkerLoop::resolutionSpacingAcrossTheWrap()
     sim->setLog(true);
 
     QVector<TarveloSimRecord> log;
-    {
-        WorkerRun worker(data);
-        QVERIFY(worker.isStarted());
-        log = collectExchanges(900);
-        QVERIFY(worker.stop());
-    }
+    QVERIFY(runAndCollect(data, 900, log));
     const QVector<TarveloSimRecord> sent = recordsOf(log, TARVELO_SIM_SENT);
     QVERIFY(sent.size() >= 900);
 
@@ -303,12 +306,7 @@ void TestWorkerLoop::sweepFrequencies()
     sim->setLog(true);
 
     QVector<TarveloSimRecord> log;
-    {
-        WorkerRun worker(data);
-        QVERIFY(worker.isStarted());
-        log = collectExchanges(hz.size());
-        QVERIFY(worker.stop());
-    }
+    QVERIFY(runAndCollect(data, hz.size(), log));
     const QVector<TarveloSimRecord> sent = recordsOf(log, TARVELO_SIM_SENT);
     QVERIFY(sent.size() >= hz.size());
     for (int i = 0; i < hz.size(); ++i)
@@ -368,12 +366,7 @@ void TestWorkerLoop::channelSelection()
     sim->setLog(true);
 
     QVector<TarveloSimRecord> log;
-    {
-        WorkerRun worker(data);
-        QVERIFY(worker.isStarted());
-        log = collectExchanges(41); // past the wrap: every point stored
-        QVERIFY(worker.stop());
-    }
+    QVERIFY(runAndCollect(data, 41, log)); // past the wrap: every point stored
     log += sim->takeLog();
 
     // With no channel enabled the exchange still takes place.
@@ -450,15 +443,10 @@ void TestWorkerLoop::deviceThatStopsAnswering()
     sim->setLog(true);
     sim->failAlways(true);
 
+    // Enough failed reads to pass the threshold of 10 even when only
+    // the reads count.
     QVector<TarveloSimRecord> log;
-    {
-        WorkerRun worker(data);
-        QVERIFY(worker.isStarted());
-        // Enough failed reads to pass the threshold of 10 even when only
-        // the reads count.
-        log = collectExchanges(11);
-        QVERIFY(worker.stop());
-    }
+    QVERIFY(runAndCollect(data, 11, log));
     log += sim->takeLog();
     const int exchanges = countAnswered(log);
     QCOMPARE(data.getFailCount(), exchanges * failuresPerExchange);
@@ -497,12 +485,7 @@ void TestWorkerLoop::failedSettingLeavesFrequencyInMeasurementRequest()
     sim->failNext(1); // the first frequency setting fails
 
     QVector<TarveloSimRecord> log;
-    {
-        WorkerRun worker(data);
-        QVERIFY(worker.isStarted());
-        log = collectExchanges(2);
-        QVERIFY(worker.stop());
-    }
+    QVERIFY(runAndCollect(data, 2, log));
     QVERIFY(log.size() >= 6);
     QCOMPARE(log[0].result, -1);
     QCOMPARE(frequencyOf(log[0]), 300000);
