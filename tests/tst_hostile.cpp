@@ -74,6 +74,9 @@ private slots:
     void restartDuringAnExchangeMeasuresTheNewPoint();
 
 private:
+    // Every readings report from now on carries this value on all channels.
+    void forceAllReadings(int value) const;
+
     SimClient *sim = nullptr;
     SimHid::Api hid;
 };
@@ -90,6 +93,12 @@ void TestHostile::init()
     sim->reset();
     sim->setTransferMicroseconds(0);
     sim->setNoise(0, 1);
+}
+
+void TestHostile::forceAllReadings(int value) const
+{
+    for (int ch = 0; ch < ExchangeData::channelCount; ++ch)
+        sim->forceReading(ch, value);
 }
 
 // --- The simulator's controls ----------------------------------------------------
@@ -313,8 +322,7 @@ void TestHostile::extremeReadingsAreDividedExactly_data()
 void TestHostile::extremeReadingsAreDividedExactly()
 {
     QFETCH(int, reading);
-    for (int ch = 0; ch < 4; ++ch)
-        sim->forceReading(ch, reading);
+    forceAllReadings(reading);
     ExchangeData data;
     const int dividers[] = {1, 2, 7, 30};
     for (int ch = 0; ch < 4; ++ch)
@@ -401,8 +409,7 @@ void TestHostile::channelCopiesStayPutWhileTheWorkerWrites()
 // anywhere else), and the points keep what the sweep had stored.
 void TestHostile::stopDuringAnExchangeStoresNothingElsewhere()
 {
-    for (int ch = 0; ch < 4; ++ch)
-        sim->forceReading(ch, 100);
+    forceAllReadings(100);
     ExchangeData data;
     QVERIFY(connectToSimulator(data));
     startSweep(data, 10);
@@ -414,8 +421,7 @@ void TestHostile::stopDuringAnExchangeStoresNothingElsewhere()
     sim->holdTransfers(true);
     QVERIFY(waitFor([&] { return sim->heldTransfers() == 1; }));
     const int point = data.getProgress();
-    for (int ch = 0; ch < 4; ++ch)
-        sim->forceReading(ch, 999);
+    forceAllReadings(999);
     const QVector<double> before = data.getChannelData(0);
     data.setProgress(0); // STOP, as the window does it
     data.setSweepActive(0);
@@ -434,8 +440,7 @@ void TestHostile::stopDuringAnExchangeStoresNothingElsewhere()
 // the readings of a point the old sweep had reached.
 void TestHostile::restartDuringAnExchangeMeasuresTheNewPoint()
 {
-    for (int ch = 0; ch < 4; ++ch)
-        sim->forceReading(ch, 100);
+    forceAllReadings(100);
     ExchangeData data;
     QVERIFY(connectToSimulator(data));
     startSweep(data, 50);
@@ -445,8 +450,7 @@ void TestHostile::restartDuringAnExchangeMeasuresTheNewPoint()
 
     sim->holdTransfers(true);
     QVERIFY(waitFor([&] { return sim->heldTransfers() == 1; }));
-    for (int ch = 0; ch < 4; ++ch)
-        sim->forceReading(ch, 200);
+    forceAllReadings(200);
     data.setProgress(0); // STOP and START at once: the sweep flag stays set
     for (int point = 0; point < 2000; ++point)
         data.setChannelPoint(0, point, 0);
