@@ -1,0 +1,28 @@
+# Tests of the install: stage it into a directory of the build (DESTDIR),
+# check the layout and the validators' verdicts, run the staged demo launcher.
+set(stage_dir ${CMAKE_CURRENT_BINARY_DIR}/stage)
+set(staged_program_dir ${stage_dir}${TARVELO_FULL_PROGRAM_DIR})
+
+add_test(NAME package_stage
+  COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DSTAGE_DIR=${stage_dir}
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/tests/stage.cmake)
+set_tests_properties(package_stage PROPERTIES FIXTURES_SETUP tarvelo_stage)
+
+add_test(NAME package_layout
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/check-layout.sh ${stage_dir}
+          ${CMAKE_INSTALL_FULL_BINDIR} ${TARVELO_FULL_PROGRAM_DIR} ${CMAKE_INSTALL_FULL_DATAROOTDIR}
+          ${TARVELO_UDEV_RULES_DIR} ${TARVELO_SYSTEM_HIDAPI} ${TARVELO_APPSTREAM_ID})
+set_tests_properties(package_layout PROPERTIES FIXTURES_REQUIRED tarvelo_stage)
+
+set(CMAKE_AUTOUIC OFF)
+add_executable(tst_demolauncher tests/tst_demolauncher.cpp tests/rfbviewer.cpp tests/rfbviewer.h)
+target_link_libraries(tst_demolauncher PRIVATE tarvelo_test_support Qt5::Network)
+target_compile_definitions(tst_demolauncher PRIVATE
+  TARVELO_STAGED_PROGRAM_DIR="${staged_program_dir}"
+  TARVELO_STAGED_DEMO_LAUNCHER="${stage_dir}${CMAKE_INSTALL_FULL_BINDIR}/tarvelo-demo")
+add_dependencies(tst_demolauncher tarvelo hidapi_sim tarvelo_install_files)
+add_test(NAME tst_demolauncher COMMAND tst_demolauncher WORKING_DIRECTORY ${TARVELO_SIM_DIR})
+set_tests_properties(tst_demolauncher PROPERTIES
+  FIXTURES_REQUIRED tarvelo_stage
+  ENVIRONMENT "${TARVELO_TEST_ENVIRONMENT}"
+  TIMEOUT 300)
