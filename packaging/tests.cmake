@@ -5,6 +5,7 @@ set(staged_program_dir ${stage_dir}${TARVELO_FULL_PROGRAM_DIR})
 
 add_test(NAME package_stage
   COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DSTAGE_DIR=${stage_dir}
+          -DSYSTEM_HIDAPI=${TARVELO_SYSTEM_HIDAPI}
           -P ${CMAKE_CURRENT_SOURCE_DIR}/tests/stage.cmake)
 set_tests_properties(package_stage PROPERTIES FIXTURES_SETUP tarvelo_stage)
 
@@ -19,7 +20,8 @@ add_executable(tst_demolauncher tests/tst_demolauncher.cpp tests/rfbviewer.cpp t
 target_link_libraries(tst_demolauncher PRIVATE tarvelo_test_support Qt5::Network)
 target_compile_definitions(tst_demolauncher PRIVATE
   TARVELO_STAGED_PROGRAM_DIR="${staged_program_dir}"
-  TARVELO_STAGED_DEMO_LAUNCHER="${stage_dir}${CMAKE_INSTALL_FULL_BINDIR}/tarvelo-demo")
+  TARVELO_STAGED_BIN_DIR="${stage_dir}${CMAKE_INSTALL_FULL_BINDIR}"
+  TARVELO_SYSTEM_HIDAPI="${TARVELO_SYSTEM_HIDAPI}")
 add_dependencies(tst_demolauncher tarvelo hidapi_sim tarvelo_install_files)
 add_test(NAME tst_demolauncher COMMAND tst_demolauncher WORKING_DIRECTORY ${TARVELO_SIM_DIR})
 set_tests_properties(tst_demolauncher PROPERTIES

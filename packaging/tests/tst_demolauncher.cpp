@@ -1,9 +1,10 @@
-// The installed demo launcher, run from a staged install (DESTDIR): the
-// program it starts runs in the demo directory, loads the simulator installed
-// there and sweeps against it. Everything is watched from outside the
-// program's process: /proc for its directory and libraries, and its window
-// over Qt's headless VNC platform, where a click on START is sent as a user's
-// would be and the plot is read back from the screen.
+// The installed launchers, run from a staged install (DESTDIR). The demo
+// launcher's program runs in the demo directory, loads the simulator
+// installed there and sweeps against it; the device launcher's runs in the
+// device directory and loads the system's hidapi. Everything is watched from
+// outside the program's process: /proc for its directory and libraries, and
+// the demo's window over Qt's headless VNC platform, where a click on START
+// is sent as a user's would be and the plot is read back from the screen.
 
 #include "mainwindowinspector.h"
 #include "rfbviewer.h"
@@ -90,6 +91,36 @@ int colouredRows(const QImage &screen, const QRect &plot)
     return rows;
 }
 
+// A staged launcher started from another directory, as from a desktop menu.
+// The program it becomes ends with the object.
+class Launched
+{
+public:
+    Launched(const QString &launcher, const QString &platform)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(elsewhere.path());
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.start(QStringLiteral(TARVELO_STAGED_BIN_DIR "/") + launcher, QStringList());
+    }
+    ~Launched()
+    {
+        process.terminate();
+        if (!process.waitForFinished(deadlineMs))
+            process.kill();
+    }
+    QString programDir(const char *name) const
+    {
+        return QFileInfo(QStringLiteral(TARVELO_STAGED_PROGRAM_DIR "/") + QLatin1String(name))
+            .canonicalFilePath();
+    }
+
+    QTemporaryDir elsewhere;
+    QProcess process;
+};
+
 } // namespace
 
 class TestDemoLauncher : public QObject
@@ -99,6 +130,7 @@ class TestDemoLauncher : public QObject
 private slots:
     void initTestCase();
     void demoLauncherSweepsTheSimulator();
+    void deviceLauncherLoadsTheSystemHidapi();
 
 private:
     QRect startButton; // on the screen
@@ -126,32 +158,15 @@ void TestDemoLauncher::initTestCase()
 
 void TestDemoLauncher::demoLauncherSweepsTheSimulator()
 {
-    const QString demoDir =
-        QFileInfo(QStringLiteral(TARVELO_STAGED_PROGRAM_DIR "/demo")).canonicalFilePath();
-    const QString program =
-        QFileInfo(QStringLiteral(TARVELO_STAGED_PROGRAM_DIR "/tarvelo")).canonicalFilePath();
-    QVERIFY2(!demoDir.isEmpty() && !program.isEmpty(), "nothing staged");
-
-    // Started from elsewhere, as from a desktop menu.
-    QTemporaryDir elsewhere;
     const quint16 port = freePort();
-    QProcess launcher;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), vncPlatform(port));
-    launcher.setProcessEnvironment(environment);
-    launcher.setWorkingDirectory(elsewhere.path());
-    launcher.setProcessChannelMode(QProcess::ForwardedChannels);
-    launcher.start(QStringLiteral(TARVELO_STAGED_DEMO_LAUNCHER), QStringList());
+    Launched launched(QStringLiteral("tarvelo-demo"), vncPlatform(port));
+    QProcess &launcher = launched.process;
     QVERIFY2(launcher.waitForStarted(deadlineMs), qPrintable(launcher.errorString()));
     const qint64 pid = launcher.processId();
-    const auto stop = qScopeGuard([&] {
-        launcher.terminate();
-        if (!launcher.waitForFinished(deadlineMs))
-            launcher.kill();
-    });
+    const QString demoDir = launched.programDir("demo");
 
     // The launcher replaces itself with the program, in the demo directory.
-    QTRY_COMPARE_WITH_TIMEOUT(procLink(pid, "exe"), program, deadlineMs);
+    QTRY_COMPARE_WITH_TIMEOUT(procLink(pid, "exe"), launched.programDir("tarvelo"), deadlineMs);
     QCOMPARE(procLink(pid, "cwd"), demoDir);
     // The device watch loads the simulator from there.
     const QString simulator = demoDir + QStringLiteral("/libhidapi.so");
@@ -181,6 +196,22 @@ void TestDemoLauncher::demoLauncherSweepsTheSimulator()
     QVERIFY2(frameShows([&] { return colouredRows(screen, plot) > curveRows; }),
              qPrintable(viewer.error()));
     QCOMPARE(launcher.state(), QProcess::Running);
+}
+
+void TestDemoLauncher::deviceLauncherLoadsTheSystemHidapi()
+{
+    Launched launched(QStringLiteral("tarvelo"), QStringLiteral("offscreen"));
+    QVERIFY2(launched.process.waitForStarted(deadlineMs),
+             qPrintable(launched.process.errorString()));
+    const qint64 pid = launched.process.processId();
+
+    QTRY_COMPARE_WITH_TIMEOUT(procLink(pid, "exe"), launched.programDir("tarvelo"), deadlineMs);
+    QCOMPARE(procLink(pid, "cwd"), launched.programDir("device"));
+    const QString systemHidapi =
+        QFileInfo(QStringLiteral(TARVELO_SYSTEM_HIDAPI)).canonicalFilePath();
+    QVERIFY(!systemHidapi.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(mapsLibrary(pid, systemHidapi), deadlineMs);
+    QCOMPARE(launched.process.state(), QProcess::Running);
 }
 
 // This process shows its own window on the same kind of screen as the
