@@ -1,4 +1,5 @@
 #include "mainwindow.h"
+#include "sweepreadout.h"
 #include "ui_mainwindow.h"
 
 #include <QThread>
@@ -8,8 +9,7 @@ namespace {
 constexpr int deviceWatchIntervalMs = 1000;
 }
 
-MainWindow::MainWindow(QWidget *parent)
-    : QMainWindow(parent), ui(new Ui::MainWindow)
+MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWindow)
 {
     ui->setupUi(this);
     calcOperation = 0;
@@ -37,6 +37,7 @@ MainWindow::MainWindow(QWidget *parent)
     applyStyleSheets();
     connectMenuEntries();
     connectOffsetControls();
+    installSweepReadout(this, *ui, exchangeData);
 
     workerThread = new QThread();
     connect(workerThread, SIGNAL(started()), &exchangeData, SLOT(run()));

@@ -1,0 +1,79 @@
+#ifndef TARVELO_PLOTREADOUTTESTHELPERS_H
+#define TARVELO_PLOTREADOUTTESTHELPERS_H
+
+// Helpers of the tests of the plot's readout and of the copy actions: the
+// pointer moved over the plot as the windowing system would move it, and the
+// cursor's items read back from the plot.
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QStringList>
+#include <qcustomplot.h>
+
+namespace PlotReadoutTest {
+
+const QString cursorLayer = QStringLiteral("cursor");
+
+// A mouse event as the plot gets it from the windowing system. (QTest's
+// mouseMove only moves the cursor, which sends no move event to a widget
+// under the offscreen platform.)
+inline void sendMouse(QWidget *widget, QEvent::Type type, const QPoint &position,
+                      Qt::MouseButton button = Qt::NoButton,
+                      Qt::MouseButtons buttons = Qt::NoButton)
+{
+    QMouseEvent event(type, position, widget->mapToGlobal(position), button, buttons,
+                      Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+inline void movePointer(QCustomPlot *plot, const QPoint &position)
+{
+    sendMouse(plot, QEvent::MouseMove, position);
+}
+
+inline void pointerLeaves(QWidget *widget)
+{
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(widget, &leave);
+}
+
+// Where the pointer stands over the given frequency, halfway up the axis rect.
+inline QPoint pointAt(QCustomPlot *plot, double hz)
+{
+    return QPoint(qRound(plot->xAxis->coordToPixel(hz)), plot->axisRect()->rect().center().y());
+}
+
+// The text items of the cursor's layer, top to bottom as they are created.
+inline QList<QCPItemText *> readoutTexts(QCustomPlot *plot)
+{
+    QList<QCPItemText *> texts;
+    for (QCPLayerable *child : plot->layer(cursorLayer)->children()) {
+        if (auto *text = qobject_cast<QCPItemText *>(child))
+            texts << text;
+    }
+    return texts;
+}
+
+// What the readout shows, line by line; empty when it is hidden.
+inline QStringList readoutLines(QCustomPlot *plot)
+{
+    QStringList lines;
+    for (const QCPItemText *text : readoutTexts(plot)) {
+        if (text->visible())
+            lines << text->text();
+    }
+    return lines;
+}
+
+inline QCPItemStraightLine *cursorLine(QCustomPlot *plot)
+{
+    for (QCPLayerable *child : plot->layer(cursorLayer)->children()) {
+        if (auto *line = qobject_cast<QCPItemStraightLine *>(child))
+            return line;
+    }
+    return nullptr;
+}
+
+} // namespace PlotReadoutTest
+
+#endif // TARVELO_PLOTREADOUTTESTHELPERS_H
