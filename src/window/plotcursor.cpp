@@ -77,8 +77,8 @@ void PlotCursor::createItems()
     line->point1->setCoords(0.0, 0.0);
     line->point2->setCoords(0.0, 1.0);
 
-    // The frequency hangs from the top of the line, each channel from the
-    // row above it (arrangeBeside picks the side).
+    // The frequency, then one row per channel, beside the top of the line
+    // (arrangeBeside picks the side).
     for (int row = 0; row <= channelNames.size(); ++row) {
         auto *text = new QCPItemText(plot);
         text->setLayer(layer);
@@ -86,6 +86,7 @@ void PlotCursor::createItems()
         text->setPadding(readoutPadding);
         text->setBrush(readoutBackground);
         text->position->setType(QCPItemPosition::ptAbsolute);
+        text->position->setParentAnchor(line->point1);
         texts.append(text);
     }
     arrangeBeside(false);
@@ -202,18 +203,18 @@ void PlotCursor::showPoint(int point, const QCPGraph &reference)
     arrangeBeside(linePixel > plot->axisRect()->rect().center().x());
 }
 
+// The rows stand one under the other, each placed from the top of the line
+// rather than hung from the row above: an anchor of a text item measures its
+// text, and a chain of them would measure every row above again.
 void PlotCursor::arrangeBeside(bool leftOfLine)
 {
     const Qt::Alignment side = leftOfLine ? Qt::AlignRight : Qt::AlignLeft;
-    texts[0]->position->setParentAnchor(line->point1);
-    texts[0]->position->setCoords(leftOfLine ? -readoutGap : readoutGap, readoutGap);
+    const double rowHeight =
+        QFontMetricsF(texts[0]->font()).height() + readoutPadding.top() + readoutPadding.bottom();
     for (int row = 0; row < texts.size(); ++row) {
         texts[row]->setPositionAlignment(side | Qt::AlignTop);
-        if (row > 0) {
-            QCPItemText *above = texts[row - 1];
-            texts[row]->position->setParentAnchor(leftOfLine ? above->bottomRight
-                                                             : above->bottomLeft);
-        }
+        texts[row]->position->setCoords(leftOfLine ? -readoutGap : readoutGap,
+                                        readoutGap + row * rowHeight);
     }
 }
 
