@@ -2,6 +2,7 @@
 
 #include "benchutil.h"
 #include "mainwindowinspector.h"
+#include "plotcursor.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -94,7 +95,7 @@ void alternateRounds(int rounds, int spacingMs, const std::function<void()> &fir
 // Whether the cursor's readout shows over the plot.
 bool readoutShown(QCustomPlot *plot)
 {
-    const QCPLayer *layer = plot->layer(QStringLiteral("cursor"));
+    const QCPLayer *layer = plot->layer(PlotCursor::layerName());
     if (!layer)
         return false;
     const QList<QCPLayerable *> items = layer->children();

@@ -5,6 +5,8 @@
 // pointer moved over the plot as the windowing system would move it, and the
 // cursor's items read back from the plot.
 
+#include "plotcursor.h"
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QStringList>
@@ -12,7 +14,7 @@
 
 namespace PlotReadoutTest {
 
-const QString cursorLayer = QStringLiteral("cursor");
+const QString cursorLayer = PlotCursor::layerName();
 
 // A mouse event as the plot gets it from the windowing system. (QTest's
 // mouseMove only moves the cursor, which sends no move event to a widget

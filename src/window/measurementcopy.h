@@ -32,6 +32,7 @@ public:
     void sweepStarted();
     void sweepStopped();
 
+private:
     // The table as "Copy data" puts it on the clipboard.
     QString table() const;
 
@@ -42,7 +43,6 @@ public:
     static QString formatTable(const QVector<double> &frequencies, const QStringList &names,
                                const QVector<QVector<double>> &columns);
 
-private:
     QAction *createAction(QMainWindow *window, const QString &objectName, const QString &text);
     QVector<int> copiedChannels() const;
     void copyData() const;

@@ -140,21 +140,6 @@ bool PlotCursor::isShown() const
     return shownPoint >= 0;
 }
 
-QStringList PlotCursor::lines() const
-{
-    QStringList shown;
-    for (const QCPItemText *text : texts) {
-        if (text->visible())
-            shown << text->text();
-    }
-    return shown;
-}
-
-double PlotCursor::frequency() const
-{
-    return line->point1->key();
-}
-
 // The graph whose points the cursor snaps to: that of the first enabled
 // channel (a disabled channel's graph may still hold the points of an earlier
 // frequency range), else the first. Null while the plot holds no curves.

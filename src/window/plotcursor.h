@@ -40,12 +40,7 @@ public:
     // the cursor's layer is redrawn: the rest of the picture stays as it is.
     void hide();
 
-    bool isShown() const;
-    // The readout's lines, top to bottom; empty while hidden.
-    QStringList lines() const;
-    // The frequency the line marks, in Hz (meaningful while shown).
-    double frequency() const;
-
+    // The name of the cursor's layer, the topmost of the plot.
     static QString layerName();
 
 protected:
@@ -53,6 +48,7 @@ protected:
 
 private:
     void createItems();
+    bool isShown() const;
     void pointerMoved(const QPoint &position, bool buttonPressed);
     void refresh();
     void showPoint(int point, const QCPGraph &reference);
