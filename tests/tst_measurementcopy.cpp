@@ -16,7 +16,7 @@ using namespace PlotReadoutTest;
 namespace {
 
 constexpr int speedUpdate = 50;
-constexpr int convergeMs = 30000;
+constexpr int convergeMs = 20000;
 const QString sentinel = QStringLiteral("left on the clipboard by the test");
 
 } // namespace

@@ -18,7 +18,7 @@ using namespace PlotReadoutTest;
 namespace {
 
 constexpr int speedUpdate = 50; // fast sweeps, refresh every 50 ms
-constexpr int convergeMs = 30000;
+constexpr int convergeMs = 20000;
 
 const QColor curveColours[4] = {QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 0, 255),
                                 QColor(0, 0, 0)};
