@@ -292,6 +292,19 @@ QString latencyText(const FastSweepFigures &figures)
 }
 const QString latencyTarget = QStringLiteral("p99 <= %1 ms").arg(latencyP99MsTarget);
 
+// A row of something done to the plot (median `ms` over `rounds`) against a
+// bare replot of it in the same rounds, with a target for their ratio.
+void addAgainstReplot(FigureTable &table, int row, const QString &figure, int rounds,
+                      const QString &what, double ms, double replotMs, double ratioTarget)
+{
+    const double ratio = ms / replotMs;
+    table.add(row, figure + QStringLiteral(", median of %1").arg(rounds),
+              QStringLiteral("%1 %2 ms").arg(what, fixed(ms, 3)),
+              QStringLiteral("bare replot %1 ms").arg(fixed(replotMs, 3)),
+              QStringLiteral("ratio %1 <= %2").arg(fixed(ratio, 3)).arg(ratioTarget),
+              ratio <= ratioTarget);
+}
+
 // The refresh tick on the default sweep and on a falling one, and the tick
 // of a running sweep with its status-bar repaint (reported, no target: see
 // the README).
@@ -308,12 +321,8 @@ void measureTicks(WindowFigures &figures, FigureTable &table)
             table.addFailure(row, figure, tickTarget, error);
             continue;
         }
-        const double ratio = tick.tickMs / tick.replotMs;
-        table.add(row, figure + QStringLiteral(", median of %1").arg(tick.rounds),
-                  QStringLiteral("tick %1 ms").arg(fixed(tick.tickMs, 3)),
-                  QStringLiteral("bare replot %1 ms").arg(fixed(tick.replotMs, 3)),
-                  QStringLiteral("ratio %1 <= %2").arg(fixed(ratio, 3)).arg(tickRatioTarget),
-                  ratio <= tickRatioTarget);
+        addAgainstReplot(table, row, figure, tick.rounds, QStringLiteral("tick"), tick.tickMs,
+                         tick.replotMs, tickRatioTarget);
         if (!falling) {
             const double liveRatio = tick.liveTickMs / tick.liveReplotMs;
             table.addInfo(LiveTickRow,
@@ -335,12 +344,8 @@ void measureHover(WindowFigures &figures, FigureTable &table)
         table.addFailure(HoverRow, hoverFigure, hoverTarget, error);
         return;
     }
-    const double ratio = hover.moveMs / hover.replotMs;
-    table.add(HoverRow, hoverFigure + QStringLiteral(", median of %1").arg(hover.rounds),
-              QStringLiteral("move %1 ms").arg(fixed(hover.moveMs, 3)),
-              QStringLiteral("bare replot %1 ms").arg(fixed(hover.replotMs, 3)),
-              QStringLiteral("ratio %1 <= %2").arg(fixed(ratio, 3)).arg(hoverRatioTarget),
-              ratio <= hoverRatioTarget);
+    addAgainstReplot(table, HoverRow, hoverFigure, hover.rounds, QStringLiteral("move"),
+                     hover.moveMs, hover.replotMs, hoverRatioTarget);
 }
 
 // The worker loop at its fastest (no transfer time), then the GUI thread's

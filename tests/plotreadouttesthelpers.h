@@ -1,11 +1,13 @@
 #ifndef TARVELO_PLOTREADOUTTESTHELPERS_H
 #define TARVELO_PLOTREADOUTTESTHELPERS_H
 
-// Helpers of the tests of the plot's readout and of the copy actions: the
-// pointer moved over the plot as the windowing system would move it, and the
-// cursor's items read back from the plot.
+// Helpers of the tests of the plot's readout and of the copy actions: one
+// window sweeping against a quiet simulator, the pointer moved over the plot
+// as the windowing system would move it, and the cursor's items read back
+// from the plot.
 
 #include "plotcursor.h"
+#include "sweepwindowtesthelpers.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -15,6 +17,36 @@
 namespace PlotReadoutTest {
 
 const QString cursorLayer = PlotCursor::layerName();
+
+// Opens the window against a simulator without transfer time or noise, and
+// brings the instrument up: the readings are then exactly its circuits'.
+inline bool openWithQuietInstrument(const SimClient &sim, SweepWindowTest::WindowFixture &fixture)
+{
+    sim.reset();
+    sim.setTransferMicroseconds(0);
+    sim.setNoise(0, 1);
+    return fixture.open() && SweepWindowTest::tickUntilReady(*fixture.inspect);
+}
+
+inline void setSweepRange(const MainWindowInspector &inspect, int start, int stop)
+{
+    inspect.ui().spinBoxFreqStart->setValue(start);
+    inspect.ui().spinBoxFreqStop->setValue(stop);
+}
+
+// The sweep page as each test begins: shown, no sweep, the default range, all
+// four channels ticked, the given Speed Update.
+inline void resetSweepPage(const MainWindowInspector &inspect, int speedUpdate)
+{
+    Ui::MainWindow &ui = inspect.ui();
+    if (ui.pushButton->isChecked())
+        SweepWindowTest::clickStartStop(inspect);
+    ui.actionTarvelo->hover();
+    setSweepRange(inspect, 300000, 1000000);
+    ui.horizontalSlider_SpeedDiff->setValue(speedUpdate);
+    for (QCheckBox *box : {ui.checkBoxC1, ui.checkBoxC2, ui.checkBoxC3, ui.checkBoxC4})
+        box->setChecked(true);
+}
 
 // A mouse event as the plot gets it from the windowing system. (QTest's
 // mouseMove only moves the cursor, which sends no move event to a widget

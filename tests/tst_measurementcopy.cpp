@@ -5,7 +5,6 @@
 // copied picture.
 
 #include "plotreadouttesthelpers.h"
-#include "sweepwindowtesthelpers.h"
 
 #include <QClipboard>
 #include <QtTest>
@@ -42,7 +41,6 @@ private:
     QAction *action(const char *name) const;
     QString tableMismatch(const QString &table, bool falling) const;
     bool measuredEveryPoint() const;
-    void setSweepRange(int start, int stop);
     void pressCopyKeys();
 
     SimClient sim;
@@ -52,26 +50,15 @@ private:
 
 void TestMeasurementCopy::initTestCase()
 {
-    sim.reset();
-    sim.setTransferMicroseconds(0);
-    sim.setNoise(0, 1);
-    QVERIFY(fixture.open());
+    QVERIFY(openWithQuietInstrument(sim, fixture));
     inspect = fixture.inspect.get();
-    QVERIFY(tickUntilReady(*inspect));
     QApplication::setActiveWindow(fixture.window.get());
     QVERIFY(QTest::qWaitForWindowActive(fixture.window.get()));
 }
 
 void TestMeasurementCopy::init()
 {
-    Ui::MainWindow &ui = inspect->ui();
-    if (ui.pushButton->isChecked())
-        clickStartStop(*inspect);
-    ui.actionTarvelo->hover();
-    setSweepRange(300000, 1000000);
-    ui.horizontalSlider_SpeedDiff->setValue(speedUpdate);
-    for (QCheckBox *box : {ui.checkBoxC1, ui.checkBoxC2, ui.checkBoxC3, ui.checkBoxC4})
-        box->setChecked(true);
+    resetSweepPage(*inspect, speedUpdate);
     QGuiApplication::clipboard()->setText(sentinel);
 }
 
@@ -83,12 +70,6 @@ void TestMeasurementCopy::cleanupTestCase()
 QAction *TestMeasurementCopy::action(const char *name) const
 {
     return fixture.window->findChild<QAction *>(QLatin1String(name));
-}
-
-void TestMeasurementCopy::setSweepRange(int start, int stop)
-{
-    inspect->ui().spinBoxFreqStart->setValue(start);
-    inspect->ui().spinBoxFreqStop->setValue(stop);
 }
 
 // Ctrl+C, as the keyboard sends it to the widget with the focus.
@@ -204,7 +185,7 @@ void TestMeasurementCopy::copiedTable()
     QCheckBox *const boxes[4] = {ui.checkBoxC1, ui.checkBoxC2, ui.checkBoxC3, ui.checkBoxC4};
     if (uncheckedBox >= 0)
         clickCheckBox(boxes[uncheckedBox]);
-    setSweepRange(start, stop);
+    setSweepRange(*inspect, start, stop);
     clickStartStop(*inspect);
     QTRY_VERIFY_WITH_TIMEOUT(measuredEveryPoint(), convergeMs);
 

@@ -4,7 +4,6 @@
 // layer, when it goes away, and that dragging and zooming still work.
 
 #include "plotreadouttesthelpers.h"
-#include "sweepwindowtesthelpers.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -72,7 +71,6 @@ private slots:
 
 private:
     QCustomPlot *plot() const { return inspect->ui().widgetCustomPlot; }
-    void setSweepRange(int start, int stop);
     void startSweep();
     void zoomAround(double hz, double halfWidth);
     bool showsReadout() const { return !readoutLines(plot()).isEmpty(); }
@@ -84,27 +82,17 @@ private:
 
 void TestPlotCursor::initTestCase()
 {
-    sim.reset();
-    sim.setTransferMicroseconds(0);
-    sim.setNoise(0, 1);
-    QVERIFY(fixture.open());
+    QVERIFY(openWithQuietInstrument(sim, fixture));
     inspect = fixture.inspect.get();
-    QVERIFY(tickUntilReady(*inspect));
 }
 
 void TestPlotCursor::init()
 {
-    Ui::MainWindow &ui = inspect->ui();
-    if (ui.pushButton->isChecked())
-        clickStartStop(*inspect);
-    ui.actionTarvelo->hover();
+    resetSweepPage(*inspect, speedUpdate);
     pointerLeaves(plot());
     for (int ch = 0; ch < 4; ++ch)
         sim.forceReading(ch, -1);
-    setSweepRange(300000, 1000000);
-    ui.horizontalSlider_SpeedDiff->setValue(speedUpdate);
-    for (QCheckBox *box : {ui.checkBoxC1, ui.checkBoxC2, ui.checkBoxC3, ui.checkBoxC4})
-        box->setChecked(true);
+    Ui::MainWindow &ui = inspect->ui();
     for (QSlider *slider : {ui.hS_Chanel0, ui.hS_Chanel1, ui.hS_Chanel2, ui.hS_Chanel3})
         slider->setValue(1);
 }
@@ -112,12 +100,6 @@ void TestPlotCursor::init()
 void TestPlotCursor::cleanupTestCase()
 {
     QVERIFY(fixture.close());
-}
-
-void TestPlotCursor::setSweepRange(int start, int stop)
-{
-    inspect->ui().spinBoxFreqStart->setValue(start);
-    inspect->ui().spinBoxFreqStop->setValue(stop);
 }
 
 void TestPlotCursor::startSweep()
@@ -180,7 +162,7 @@ void TestPlotCursor::readoutAtAPoint()
     if (uncheckedBox >= 0)
         clickCheckBox(boxes[uncheckedBox]);
     ui.hS_Chanel1->setValue(dividerOfChanel2);
-    setSweepRange(start, stop);
+    setSweepRange(*inspect, start, stop);
     startSweep();
     // Some six points either side (at least 6 Hz: points are whole Hz).
     zoomAround(hz, std::max(std::abs(stop - start) * 3 / 1000.0, 6.0));
