@@ -89,6 +89,8 @@ void PlotCursor::createItems()
         text->position->setParentAnchor(line->point1);
         texts.append(text);
     }
+    rowHeight =
+        QFontMetricsF(texts[0]->font()).height() + readoutPadding.top() + readoutPadding.bottom();
     arrangeBeside(false);
     setShown(false);
 }
@@ -194,8 +196,6 @@ void PlotCursor::showPoint(int point, const QCPGraph &reference)
 void PlotCursor::arrangeBeside(bool leftOfLine)
 {
     const Qt::Alignment side = leftOfLine ? Qt::AlignRight : Qt::AlignLeft;
-    const double rowHeight =
-        QFontMetricsF(texts[0]->font()).height() + readoutPadding.top() + readoutPadding.bottom();
     for (int row = 0; row < texts.size(); ++row) {
         texts[row]->setPositionAlignment(side | Qt::AlignTop);
         texts[row]->position->setCoords(leftOfLine ? -readoutGap : readoutGap,

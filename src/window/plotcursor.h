@@ -62,6 +62,7 @@ private:
     QPointer<QCPLayer> layer;
     QCPItemStraightLine *line = nullptr;
     QVector<QCPItemText *> texts; // the frequency, then one per channel
+    double rowHeight = 0.0;       // of a text with its padding, in pixels
     QStringList channelNames;
     ChannelFilter channelEnabled;
 
