@@ -7,7 +7,7 @@
 // this process. Nothing else of the benchmark runs during a CPU window or
 // during the Speed Update 1 sweeps, which keep both cores busy. The cycle
 // measurement mostly sleeps, so the start-up and memory probes and the
-// refresh-tick rounds (one thread at a time) run beside it.
+// refresh-tick and pointer-move rounds (one thread at a time) run beside it.
 //
 // Usage: tarvelo_bench [--quick] [--only probes|window]
 //   --quick  shorter windows and fewer repetitions, for trying it out
@@ -41,6 +41,7 @@ enum Row {
     TickRow,
     FallingTickRow,
     LiveTickRow,
+    HoverRow,
     RateRow,
     ProgramRow,
     CycleRow,
@@ -54,6 +55,7 @@ enum Row {
 
 // Targets.
 constexpr double tickRatioTarget = 1.10;
+constexpr double hoverRatioTarget = 0.25;
 constexpr double exchangeRateTarget = 300000.0;
 constexpr double programUsTarget = 3.0;
 constexpr double cycleRatioTarget = 1.03;
@@ -268,6 +270,10 @@ const QString liveTickFigure =
 const QString fallingTickFigure =
     QStringLiteral("Refresh tick vs bare replot, falling sweep (start above stop)");
 const QString tickTarget = QStringLiteral("ratio <= %1").arg(tickRatioTarget);
+const QString hoverFigure =
+    QStringLiteral("Pointer move over a full plot (cursor readout to another point, its layer "
+                   "redrawn) vs bare replot");
+const QString hoverTarget = QStringLiteral("ratio <= %1").arg(hoverRatioTarget);
 const QString rateFigure =
     QStringLiteral("Worker loop: Speed Update 1, Resolution 1, simulator 0 us");
 const QString rateTarget = QStringLiteral(">= %1 exchanges/s").arg(grouped(exchangeRateTarget));
@@ -286,6 +292,19 @@ QString latencyText(const FastSweepFigures &figures)
 }
 const QString latencyTarget = QStringLiteral("p99 <= %1 ms").arg(latencyP99MsTarget);
 
+// A row of something done to the plot (median `ms` over `rounds`) against a
+// bare replot of it in the same rounds, with a target for their ratio.
+void addAgainstReplot(FigureTable &table, int row, const QString &figure, int rounds,
+                      const QString &what, double ms, double replotMs, double ratioTarget)
+{
+    const double ratio = ms / replotMs;
+    table.add(row, figure + QStringLiteral(", median of %1").arg(rounds),
+              QStringLiteral("%1 %2 ms").arg(what, fixed(ms, 3)),
+              QStringLiteral("bare replot %1 ms").arg(fixed(replotMs, 3)),
+              QStringLiteral("ratio %1 <= %2").arg(fixed(ratio, 3)).arg(ratioTarget),
+              ratio <= ratioTarget);
+}
+
 // The refresh tick on the default sweep and on a falling one, and the tick
 // of a running sweep with its status-bar repaint (reported, no target: see
 // the README).
@@ -302,12 +321,8 @@ void measureTicks(WindowFigures &figures, FigureTable &table)
             table.addFailure(row, figure, tickTarget, error);
             continue;
         }
-        const double ratio = tick.tickMs / tick.replotMs;
-        table.add(row, figure + QStringLiteral(", median of %1").arg(tick.rounds),
-                  QStringLiteral("tick %1 ms").arg(fixed(tick.tickMs, 3)),
-                  QStringLiteral("bare replot %1 ms").arg(fixed(tick.replotMs, 3)),
-                  QStringLiteral("ratio %1 <= %2").arg(fixed(ratio, 3)).arg(tickRatioTarget),
-                  ratio <= tickRatioTarget);
+        addAgainstReplot(table, row, figure, tick.rounds, QStringLiteral("tick"), tick.tickMs,
+                         tick.replotMs, tickRatioTarget);
         if (!falling) {
             const double liveRatio = tick.liveTickMs / tick.liveReplotMs;
             table.addInfo(LiveTickRow,
@@ -317,6 +332,20 @@ void measureTicks(WindowFigures &figures, FigureTable &table)
                           QStringLiteral("ratio %1 (reported)").arg(fixed(liveRatio, 3)));
         }
     }
+}
+
+// What a pointer move over the plot costs, against a redraw of the whole plot.
+void measureHover(WindowFigures &figures, FigureTable &table)
+{
+    progress("pointer moves against a bare replot");
+    HoverFigures hover;
+    QString error;
+    if (!figures.measureHover(&hover, &error)) {
+        table.addFailure(HoverRow, hoverFigure, hoverTarget, error);
+        return;
+    }
+    addAgainstReplot(table, HoverRow, hoverFigure, hover.rounds, QStringLiteral("move"),
+                     hover.moveMs, hover.replotMs, hoverRatioTarget);
 }
 
 // The worker loop at its fastest (no transfer time), then the GUI thread's
@@ -363,6 +392,7 @@ void addWindowFailure(const QString &error, FigureTable &table)
 {
     table.addFailure(TickRow, tickFigure, tickTarget, error);
     table.addFailure(FallingTickRow, fallingTickFigure, tickTarget, error);
+    table.addFailure(HoverRow, hoverFigure, hoverTarget, error);
     table.addFailure(RateRow, rateFigure, rateTarget, error);
     table.addFailure(ProgramRow, programFigure, programTarget, error);
     table.addFailure(LatencyRow, latencyFigure, latencyTarget, error);
@@ -403,9 +433,10 @@ int main(int argc, char *argv[])
     QString windowError;
     const auto openWindowAndMeasureTicks = [&] {
         window = std::make_unique<WindowFigures>(simulatorDirectory);
-        if (window->open(&windowError))
+        if (window->open(&windowError)) {
             measureTicks(*window, table);
-        else
+            measureHover(*window, table);
+        } else
             window.reset();
     };
 

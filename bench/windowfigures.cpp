@@ -2,14 +2,18 @@
 
 #include "benchutil.h"
 #include "mainwindowinspector.h"
+#include "plotcursor.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QMouseEvent>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <random>
@@ -33,6 +37,7 @@ constexpr int tickRounds = 300;
 // bar's percentage changes every 20 points) and a new frequency.
 constexpr int liveTickRounds = 100;
 constexpr int liveTickSpacingMs = 170;
+constexpr int hoverRounds = 300;
 
 constexpr int transferBlocks = 15;
 constexpr int exchangesPerBlock = 100000;
@@ -57,6 +62,45 @@ void drainEvents()
 {
     for (int pass = 0; pass < 3; ++pass)
         QCoreApplication::processEvents();
+}
+
+// Runs `work`, then delivers what it left posted; its time in ms.
+double timedWithEvents(const std::function<void()> &work)
+{
+    const qint64 start = Bench::monotonicNs();
+    work();
+    drainEvents();
+    return double(Bench::monotonicNs() - start) / 1e6;
+}
+
+// Times `first` and `second` in turn, each one going first every other round,
+// `spacingMs` apart.
+void alternateRounds(int rounds, int spacingMs, const std::function<void()> &first,
+                     const std::function<void()> &second, QVector<double> *firstMs,
+                     QVector<double> *secondMs)
+{
+    for (int round = 0; round < rounds; ++round) {
+        if (spacingMs > 0)
+            runEventLoopFor(spacingMs);
+        if (round % 2 == 0) {
+            firstMs->append(timedWithEvents(first));
+            secondMs->append(timedWithEvents(second));
+        } else {
+            secondMs->append(timedWithEvents(second));
+            firstMs->append(timedWithEvents(first));
+        }
+    }
+}
+
+// Whether the cursor's readout shows over the plot.
+bool readoutShown(QCustomPlot *plot)
+{
+    const QCPLayer *layer = plot->layer(PlotCursor::layerName());
+    if (!layer)
+        return false;
+    const QList<QCPLayerable *> items = layer->children();
+    return std::any_of(items.cbegin(), items.cend(),
+                       [](const QCPLayerable *item) { return item->visible(); });
 }
 
 bool waitFor(const std::function<bool()> &condition, int timeoutMs)
@@ -217,58 +261,31 @@ void WindowFigures::stopSweep()
     inspect->ui().horizontalSlider_SpeedDiff->setValue(defaultSpeedUpdate);
 }
 
-bool WindowFigures::measureTick(bool fallingSweep, bool live, TickFigures *figures, QString *error)
+// Fills the curves at full speed (Speed Update 1, no transfer time), so that
+// the plot draws whole response curves, as it does after the first cycle of
+// a sweep. The refresh ticks are left to the caller, which runs them by hand.
+bool WindowFigures::fillCurves(bool fallingSweep, QString *error)
 {
-    // The curves are filled at full speed first (Speed Update 1, no transfer
-    // time), so that the plot draws whole response curves, as it does after
-    // the first cycle of a sweep.
     sim.setTransferMicroseconds(0);
     if (fallingSweep)
         setSweepRange(defaultStopHz, defaultStartHz);
-    const bool started = startSweep(1, error);
-    if (!started) {
+    if (!startSweep(1, error)) {
         setSweepRange(defaultStartHz, defaultStopHz);
         sim.setTransferMicroseconds(defaultTransferUs);
         return false;
     }
-    // The ticks are run by hand; the first adopts the slider's period.
+    // The first tick adopts the slider's period.
     inspect->refreshTimer()->stop();
     inspect->refreshTick();
     inspect->refreshTimer()->stop();
     runEventLoopFor(fillMs);
+    return true;
+}
 
-    QCustomPlot *plot = inspect->ui().widgetCustomPlot;
-    const auto timeTick = [this] {
-        const qint64 start = Bench::monotonicNs();
-        inspect->refreshTick();
-        drainEvents();
-        return double(Bench::monotonicNs() - start) / 1e6;
-    };
-    // The same redraw the tick asks for, on the same plot and data.
-    const auto timeReplot = [plot] {
-        const qint64 start = Bench::monotonicNs();
-        plot->replot(QCustomPlot::rpImmediateRefresh);
-        drainEvents();
-        return double(Bench::monotonicNs() - start) / 1e6;
-    };
-    const auto alternate = [&](int rounds, int spacingMs, QVector<double> *tickMs,
-                               QVector<double> *replotMs) {
-        for (int round = 0; round < rounds; ++round) {
-            if (spacingMs > 0)
-                runEventLoopFor(spacingMs);
-            if (round % 2 == 0) {
-                tickMs->append(timeTick());
-                replotMs->append(timeReplot());
-            } else {
-                replotMs->append(timeReplot());
-                tickMs->append(timeTick());
-            }
-        }
-    };
-
-    // The tick's own work: the worker holds still (generator mode for a
-    // moment), so the ticks refresh the four graphs from the shared state
-    // and redraw, with the progress and the frequency left as they are.
+// The worker holds still (generator mode for a moment), so that the shared
+// state, the progress and the frequency stay as they are.
+void WindowFigures::holdWorkerStill()
+{
     ExchangeData &exchange = inspect->exchange();
     exchange.setSweepActive(0);
     int lastProgress = -1;
@@ -280,9 +297,32 @@ bool WindowFigures::measureTick(bool fallingSweep, bool live, TickFigures *figur
             return still;
         },
         5000);
+}
+
+// Ends what fillCurves began.
+void WindowFigures::endFilledSweep()
+{
+    stopSweep();
+    setSweepRange(defaultStartHz, defaultStopHz);
+    sim.setTransferMicroseconds(defaultTransferUs);
+}
+
+bool WindowFigures::measureTick(bool fallingSweep, bool live, TickFigures *figures, QString *error)
+{
+    if (!fillCurves(fallingSweep, error))
+        return false;
+
+    QCustomPlot *plot = inspect->ui().widgetCustomPlot;
+    const auto tick = [this] { inspect->refreshTick(); };
+    // The same redraw the tick asks for, on the same plot and data.
+    const auto replot = [plot] { plot->replot(QCustomPlot::rpImmediateRefresh); };
+
+    // The tick's own work: four graphs refreshed from the shared state and a
+    // redraw, with the progress and the frequency left as they are.
+    holdWorkerStill();
     QVector<double> tickMs, replotMs, unused;
-    alternate(tickWarmupRounds, 0, &unused, &unused);
-    alternate(tickRounds, 0, &tickMs, &replotMs);
+    alternateRounds(tickWarmupRounds, 0, tick, replot, &unused, &unused);
+    alternateRounds(tickRounds, 0, tick, replot, &tickMs, &replotMs);
     figures->tickMs = Bench::median(tickMs);
     figures->replotMs = Bench::median(replotMs);
     figures->rounds = tickRounds;
@@ -291,6 +331,7 @@ bool WindowFigures::measureTick(bool fallingSweep, bool live, TickFigures *figur
         // As in a default sweep: the rounds are spaced so that every tick
         // finds new readings, a new progress and a new frequency, and the
         // status bar repaints its progress bar and frequency label.
+        ExchangeData &exchange = inspect->exchange();
         exchange.setSweepActive(1);
         sim.setTransferMicroseconds(defaultTransferUs);
         const int heldAt = exchange.getProgress();
@@ -299,15 +340,54 @@ bool WindowFigures::measureTick(bool fallingSweep, bool live, TickFigures *figur
         inspect->refreshTick();
         inspect->refreshTimer()->stop();
         QVector<double> liveTickMs, liveReplotMs;
-        alternate(liveTickRounds, liveTickSpacingMs, &liveTickMs, &liveReplotMs);
+        alternateRounds(liveTickRounds, liveTickSpacingMs, tick, replot, &liveTickMs,
+                        &liveReplotMs);
         figures->liveTickMs = Bench::median(liveTickMs);
         figures->liveReplotMs = Bench::median(liveReplotMs);
         figures->liveRounds = liveTickRounds;
     }
 
-    stopSweep();
-    setSweepRange(defaultStartHz, defaultStopHz);
-    sim.setTransferMicroseconds(defaultTransferUs);
+    endFilledSweep();
+    return true;
+}
+
+bool WindowFigures::measureHover(HoverFigures *figures, QString *error)
+{
+    if (!fillCurves(false, error))
+        return false;
+    inspect->refreshTick(); // the whole curves into the plot
+    holdWorkerStill();
+
+    // The pointer goes back and forth between a third and two thirds of the
+    // plot's width: every move lands on another sweep point, so the readout
+    // is written anew, changes sides and is redrawn.
+    QCustomPlot *plot = inspect->ui().widgetCustomPlot;
+    const QRect area = plot->axisRect()->rect();
+    const QPoint spots[2] = {QPoint(area.left() + area.width() / 3, area.center().y()),
+                             QPoint(area.left() + area.width() * 2 / 3, area.center().y())};
+    int next = 0;
+    const auto move = [&] {
+        QMouseEvent event(QEvent::MouseMove, spots[next], plot->mapToGlobal(spots[next]),
+                          Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        next = 1 - next;
+        QApplication::sendEvent(plot, &event);
+    };
+    const auto replot = [plot] { plot->replot(QCustomPlot::rpImmediateRefresh); };
+
+    QVector<double> moveMs, replotMs, unused;
+    alternateRounds(tickWarmupRounds, 0, move, replot, &unused, &unused);
+    alternateRounds(hoverRounds, 0, move, replot, &moveMs, &replotMs);
+    const bool shown = readoutShown(plot);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(plot, &leave);
+    endFilledSweep();
+    if (!shown) {
+        *error = QStringLiteral("the pointer moves showed no readout");
+        return false;
+    }
+    figures->moveMs = Bench::median(moveMs);
+    figures->replotMs = Bench::median(replotMs);
+    figures->rounds = hoverRounds;
     return true;
 }
 

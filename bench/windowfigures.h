@@ -29,6 +29,17 @@ struct TickFigures
     int liveRounds = 0;
 };
 
+// A pointer move over the plot of a full sweep (the cursor readout moves to
+// another point and its layer is redrawn) against a bare redraw of the same
+// plot, each followed by the event processing it causes; medians over
+// alternating rounds.
+struct HoverFigures
+{
+    double moveMs = 0.0;
+    double replotMs = 0.0;
+    int rounds = 0;
+};
+
 // The simulator's own cost of one exchange at Speed Update 1 (a measurement
 // request and a read), called directly in a bare loop.
 struct TransferFigures
@@ -64,6 +75,7 @@ public:
     // On the default sweep (rising frequencies), or with start and stop
     // swapped (falling frequencies); `live` adds the live rounds.
     bool measureTick(bool fallingSweep, bool live, TickFigures *figures, QString *error);
+    bool measureHover(HoverFigures *figures, QString *error);
     bool measureTransfers(TransferFigures *figures, QString *error);
     // With the simulator's transfers taking `transferUs` each.
     bool measureFastSweep(int transferUs, FastSweepFigures *figures, QString *error);
@@ -72,6 +84,9 @@ private:
     void setSweepRange(int startHz, int stopHz);
     bool startSweep(int speedUpdate, QString *error);
     void stopSweep();
+    bool fillCurves(bool fallingSweep, QString *error);
+    void holdWorkerStill();
+    void endFilledSweep();
 
     QString simulatorDirectory;
     SimClient sim;

@@ -1,10 +1,11 @@
 // Takes the README's screenshots with the program's own window: a sweep
 // against the instrument simulator, caught halfway through its first cycle,
-// and the generator page with a frequency typed on the keypad.
+// the cursor readout over the resonance a little later, and the generator
+// page with a frequency typed on the keypad.
 //
 // Run it in the simulator's directory (build/sim-run) under the offscreen
 // platform; scripts/screenshots does both. The one argument is the directory
-// the two PNG files go to (default: the current directory).
+// the three PNG files go to (default: the current directory).
 
 #include "mainwindow.h"
 #include "mainwindowinspector.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
 #include <QSize>
@@ -28,6 +30,10 @@ constexpr int readyTimeoutMs = 10000;
 // About 40 % of the first cycle: curves partly drawn, at the default pace
 // some seven seconds after START.
 constexpr int sweepPointForPicture = 800;
+// The readout rests on the resonance of Chanel3 (point 1001, 650.350 kHz),
+// once the sweep has passed it.
+constexpr double readoutHz = 650350.0;
+constexpr int sweepPointForReadout = 1300;
 constexpr int sweepTimeoutMs = 60000;
 constexpr int generatorTimeoutMs = 5000;
 const QSize screenshotSize(960, 640);
@@ -68,6 +74,16 @@ bool save(QWidget &window, const QDir &directory, const QString &name)
     }
     QTextStream(stdout) << path << '\n';
     return true;
+}
+
+// The pointer comes to rest over the plot at the given frequency, halfway up.
+void hoverPlot(QCustomPlot *plot, double hz)
+{
+    const QPoint position(qRound(plot->xAxis->coordToPixel(hz)),
+                          plot->axisRect()->rect().center().y());
+    QMouseEvent move(QEvent::MouseMove, position, plot->mapToGlobal(position), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(plot, &move);
 }
 
 // The keys of the generator keypad, by the digit they type.
@@ -118,6 +134,16 @@ int main(int argc, char *argv[])
         return 1;
     }
     if (!save(window, outputDirectory, QStringLiteral("sweep.png")))
+        return 1;
+
+    if (!waitFor([&] { return inspect.progressBar().value() >= sweepPointForReadout; },
+                 sweepTimeoutMs)) {
+        report(QStringLiteral("the sweep did not pass the resonance"));
+        return 1;
+    }
+    hoverPlot(ui.widgetCustomPlot, readoutHz);
+    waitMs(100);
+    if (!save(window, outputDirectory, QStringLiteral("readout.png")))
         return 1;
 
     // Highlighting "Freq gen" ends the sweep and shows the keypad.

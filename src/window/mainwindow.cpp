@@ -1,4 +1,5 @@
 #include "mainwindow.h"
+#include "sweepreadout.h"
 #include "ui_mainwindow.h"
 
 #include <QThread>
@@ -37,6 +38,7 @@ MainWindow::MainWindow(QWidget *parent)
     applyStyleSheets();
     connectMenuEntries();
     connectOffsetControls();
+    installSweepReadout(this, *ui, exchangeData);
 
     workerThread = new QThread();
     connect(workerThread, SIGNAL(started()), &exchangeData, SLOT(run()));

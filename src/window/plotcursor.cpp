@@ -1,0 +1,217 @@
+#include "plotcursor.h"
+
+#include "measurementtext.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <qcustomplot.h>
+
+#include <algorithm>
+
+namespace {
+
+// Pixels between the line and the readout beside it, and below the top of
+// the axis rect.
+constexpr double readoutGap = 4.0;
+const QMargins readoutPadding(4, 1, 4, 1);
+const QColor readoutBackground(255, 255, 255, 224);
+const QColor lineColour(96, 96, 96);
+
+// The index of the data point whose key is nearest `key` (the lower one of
+// two at the same distance); -1 for no data. The container is sorted by key.
+int nearestPoint(const QCPGraphDataContainer &points, double key)
+{
+    if (points.isEmpty())
+        return -1;
+    const auto begin = points.constBegin();
+    const auto above = std::lower_bound(
+        begin, points.constEnd(), key,
+        [](const QCPGraphData &point, double wanted) { return point.key < wanted; });
+    if (above == points.constEnd())
+        return points.size() - 1;
+    if (above == begin)
+        return 0;
+    const auto below = above - 1;
+    return int((key - below->key <= above->key - key ? below : above) - begin);
+}
+
+} // namespace
+
+PlotCursor::PlotCursor(QCustomPlot *plot, const QStringList &channelNames,
+                       ChannelFilter channelEnabled)
+    : QObject(plot), plot(plot), channelNames(channelNames),
+      channelEnabled(std::move(channelEnabled))
+{
+    setObjectName(QStringLiteral("plotCursor"));
+    createItems();
+    // Moves without a button pressed reach the plot only while it tracks the mouse.
+    plot->setMouseTracking(true);
+    plot->installEventFilter(this);
+    // Every full redraw reads the point under the pointer again, once the
+    // axes are laid out and before anything is drawn.
+    connect(plot, &QCustomPlot::afterLayout, this, [this] { refresh(); });
+}
+
+QString PlotCursor::layerName()
+{
+    return QStringLiteral("cursor");
+}
+
+void PlotCursor::createItems()
+{
+    plot->addLayer(layerName(), plot->layer(plot->layerCount() - 1), QCustomPlot::limAbove);
+    layer = plot->layer(layerName());
+    layer->setMode(QCPLayer::lmBuffered);
+
+    line = new QCPItemStraightLine(plot);
+    line->setLayer(layer);
+    line->setSelectable(false);
+    line->setPen(QPen(lineColour, 0, Qt::DashLine));
+    // Vertical: at the point's frequency, from the top of the axis rect to its bottom.
+    for (QCPItemPosition *end : {line->point1, line->point2}) {
+        end->setTypeX(QCPItemPosition::ptPlotCoords);
+        end->setTypeY(QCPItemPosition::ptAxisRectRatio);
+        end->setAxes(plot->xAxis, plot->yAxis);
+        end->setAxisRect(plot->axisRect());
+    }
+    line->point1->setCoords(0.0, 0.0);
+    line->point2->setCoords(0.0, 1.0);
+
+    // The frequency, then one row per channel, beside the top of the line
+    // (arrangeBeside picks the side).
+    for (int row = 0; row <= channelNames.size(); ++row) {
+        auto *text = new QCPItemText(plot);
+        text->setLayer(layer);
+        text->setSelectable(false);
+        text->setPadding(readoutPadding);
+        text->setBrush(readoutBackground);
+        text->position->setType(QCPItemPosition::ptAbsolute);
+        text->position->setParentAnchor(line->point1);
+        texts.append(text);
+    }
+    rowHeight =
+        QFontMetricsF(texts[0]->font()).height() + readoutPadding.top() + readoutPadding.bottom();
+    arrangeBeside(false);
+    setShown(false);
+}
+
+bool PlotCursor::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != plot || !layer)
+        return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseMove: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        pointerMoved(mouse->pos(), mouse->buttons() != Qt::NoButton);
+        break;
+    }
+    // A press begins a drag, a selection or the context menu: the readout
+    // steps aside until the pointer moves freely again.
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Leave:
+        hide();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void PlotCursor::pointerMoved(const QPoint &position, bool buttonPressed)
+{
+    pointer = position;
+    pointerOver = !buttonPressed && plot->axisRect()->rect().contains(position);
+    const int before = shownPoint;
+    refresh();
+    if (shownPoint != before)
+        redrawLayer();
+}
+
+void PlotCursor::hide()
+{
+    pointerOver = false;
+    if (!isShown() || !layer)
+        return;
+    refresh();
+    redrawLayer();
+}
+
+bool PlotCursor::isShown() const
+{
+    return shownPoint >= 0;
+}
+
+// The graph whose points the cursor snaps to: that of the first enabled
+// channel (a disabled channel's graph may still hold the points of an earlier
+// frequency range), else the first. Null while the plot holds no curves.
+const QCPGraph *PlotCursor::referenceGraph() const
+{
+    const int graphs = std::min(plot->graphCount(), int(channelNames.size()));
+    for (int ch = 0; ch < graphs; ++ch) {
+        if (channelEnabled(ch))
+            return plot->graph(ch);
+    }
+    return plot->graphCount() > 0 ? plot->graph(0) : nullptr;
+}
+
+void PlotCursor::refresh()
+{
+    const QCPGraph *reference = pointerOver ? referenceGraph() : nullptr;
+    const int point =
+        reference ? nearestPoint(*reference->data(), plot->xAxis->pixelToCoord(pointer.x())) : -1;
+    if (point >= 0)
+        showPoint(point, *reference);
+    shownPoint = point;
+    setShown(point >= 0);
+}
+
+// Moves the line to the point and writes the readout: the frequency, then
+// the enabled channels' readings as their curves show them.
+void PlotCursor::showPoint(int point, const QCPGraph &reference)
+{
+    const double hz = reference.data()->at(point)->key;
+    line->point1->setCoords(hz, 0.0);
+    line->point2->setCoords(hz, 1.0);
+    texts[0]->setText(kilohertzText(hz));
+    rows = 1;
+    const int graphs = std::min(plot->graphCount(), int(channelNames.size()));
+    for (int ch = 0; ch < graphs; ++ch) {
+        const QCPGraph *graph = plot->graph(ch);
+        if (!channelEnabled(ch) || point >= graph->data()->size())
+            continue;
+        QCPItemText *text = texts[rows++];
+        text->setText(channelNames[ch] + QLatin1Char(' ') +
+                      readingText(graph->data()->at(point)->value));
+        text->setColor(graph->pen().color());
+    }
+    // Beside the line, on the side with more room.
+    const double linePixel = plot->xAxis->coordToPixel(hz);
+    arrangeBeside(linePixel > plot->axisRect()->rect().center().x());
+}
+
+// The rows stand one under the other, each placed from the top of the line
+// rather than hung from the row above: an anchor of a text item measures its
+// text, and a chain of them would measure every row above again.
+void PlotCursor::arrangeBeside(bool leftOfLine)
+{
+    const Qt::Alignment side = leftOfLine ? Qt::AlignRight : Qt::AlignLeft;
+    for (int row = 0; row < texts.size(); ++row) {
+        texts[row]->setPositionAlignment(side | Qt::AlignTop);
+        texts[row]->position->setCoords(leftOfLine ? -readoutGap : readoutGap,
+                                        readoutGap + row * rowHeight);
+    }
+}
+
+void PlotCursor::setShown(bool shown)
+{
+    line->setVisible(shown);
+    for (int row = 0; row < texts.size(); ++row)
+        texts[row]->setVisible(shown && row < rows);
+}
+
+void PlotCursor::redrawLayer()
+{
+    if (layer)
+        layer->replot();
+}

@@ -1,0 +1,75 @@
+#ifndef TARVELO_PLOTCURSOR_H
+#define TARVELO_PLOTCURSOR_H
+
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QStringList>
+#include <QVector>
+
+#include <functional>
+
+class QCPGraph;
+class QCPItemStraightLine;
+class QCPItemText;
+class QCPLayer;
+class QCustomPlot;
+
+// The cursor readout over the response curves. While the plot holds curves
+// and the pointer rests over its axis rect with no button pressed, a vertical
+// line marks the sweep point nearest the pointer, and beside it a column of
+// texts reads that point's frequency and each enabled channel's reading, in
+// the colour of the channel's curve.
+//
+// Line and texts live on a buffered layer of their own: a pointer move redraws
+// only that layer. A full redraw of the plot (a refresh tick, a drag, a zoom,
+// a resize) reads the point under the pointer again from the curves it is
+// about to draw, so the readout follows the data as it fills in.
+class PlotCursor : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Tells whether a channel (0..3) is measured; its graph is graph(channel).
+    using ChannelFilter = std::function<bool(int channel)>;
+
+    // A child of the plot. `channelNames` name the channels in the readout.
+    PlotCursor(QCustomPlot *plot, const QStringList &channelNames, ChannelFilter channelEnabled);
+
+    // Hides the readout until the pointer moves over the curves again. Only
+    // the cursor's layer is redrawn: the rest of the picture stays as it is.
+    void hide();
+
+    // The name of the cursor's layer, the topmost of the plot.
+    static QString layerName();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createItems();
+    bool isShown() const;
+    void pointerMoved(const QPoint &position, bool buttonPressed);
+    void refresh();
+    void showPoint(int point, const QCPGraph &reference);
+    void arrangeBeside(bool leftOfLine);
+    const QCPGraph *referenceGraph() const;
+    void setShown(bool shown);
+    void redrawLayer();
+
+    QCustomPlot *plot;
+    // Null once the plot has begun to destroy its layers and items.
+    QPointer<QCPLayer> layer;
+    QCPItemStraightLine *line = nullptr;
+    QVector<QCPItemText *> texts; // the frequency, then one per channel
+    double rowHeight = 0.0;       // of a text with its padding, in pixels
+    QStringList channelNames;
+    ChannelFilter channelEnabled;
+
+    QPoint pointer;
+    bool pointerOver = false; // over the axis rect, no button pressed
+    int shownPoint = -1;      // index into the reference graph's data; -1 hidden
+    int rows = 0;             // texts in use: the frequency and the enabled channels
+};
+
+#endif // TARVELO_PLOTCURSOR_H

@@ -1,0 +1,26 @@
+#include "sweepreadout.h"
+
+#include "exchangedata.h"
+#include "measurementcopy.h"
+#include "plotcursor.h"
+#include "ui_mainwindow.h"
+
+void installSweepReadout(QMainWindow *window, Ui::MainWindow &ui, ExchangeData &exchange)
+{
+    const QStringList channelNames{ui.checkBoxC1->text(), ui.checkBoxC2->text(),
+                                   ui.checkBoxC3->text(), ui.checkBoxC4->text()};
+    auto *cursor = new PlotCursor(ui.widgetCustomPlot, channelNames,
+                                  [&exchange](int ch) { return exchange.isChannelEnabled(ch); });
+    auto *copy = new MeasurementCopy(window, ui.page1, ui.widgetCustomPlot, exchange, channelNames);
+
+    // The button toggles before its click runs START or STOP: at STOP the
+    // curves are still there, and the channels are still those of the sweep.
+    QObject::connect(ui.pushButton, &QPushButton::toggled, copy, [cursor, copy](bool sweeping) {
+        if (sweeping) {
+            copy->sweepStarted();
+        } else {
+            cursor->hide();
+            copy->sweepStopped();
+        }
+    });
+}
