@@ -69,6 +69,8 @@ public:
     int getUpdatePeriod();
     void setUpdatePeriod(int period);
     int getProgress();
+    // Only the window sets the progress (0 at START and STOP), and each time
+    // the sweep the worker is in ends: a new sweep generation begins.
     void setProgress(int index);
 
     QVector<double> getFreqAxis();
@@ -122,15 +124,26 @@ private:
         HidCloseFn hidClose = nullptr;
     };
 
+    // What the worker loop carries from one pass to the next.
+    struct LoopState
+    {
+        // Sweep mode: the point from which the next exchange takes place.
+        qint32 nextExchange = 0;
+        // The sweep generation in which the readings in the report were
+        // taken; 0 while it holds none.
+        quint64 readingsGeneration = 0;
+        // The generator frequency last placed into a generator setting.
+        qint32 lastGenFreq = 0;
+    };
+
     LinkSnapshot takeLinkSnapshot();
     void retireDevice(hid_device *replacement);
     void closeRetiredHandles();
     void closeAllHandles();
-    void generatorPass(ReportBuffer &report, qint32 &lastGenFreq, qint32 &nextExchange);
-    void sweepPass(ReportBuffer &report, qint32 &nextExchange, qint32 &lastPoint);
-    void exchangeAt(const LinkSnapshot &link, ReportBuffer &report, int point,
-                    qint32 &nextExchange);
-    void storeReadings(const ReportBuffer &report, int point);
+    void generatorPass(ReportBuffer &report, LoopState &loop);
+    void sweepPass(ReportBuffer &report, LoopState &loop);
+    void exchangeAt(const LinkSnapshot &link, ReportBuffer &report, int point, LoopState &loop);
+    void storeReadings(const ReportBuffer &report, int point, quint64 generation);
     qint32 generatorSetting();
     void addFailure();
     void clearFailures();
@@ -160,8 +173,15 @@ private:
     double currentFreq = 0.0;
     qint32 updatePeriod = 500;
     qint32 progress = 0;
+    // Advanced with every write of `progress` by the window (paramMutex), so
+    // that the worker reads the point and the sweep it belongs to together.
+    quint64 sweepGeneration = 1;
     QVector<double> freqAxis;
     QVector<double> channelData[channelCount];
+    // The sweep generation the channel vectors are filled for (pointsMutex):
+    // set right after sweepGeneration, before the window clears the vectors
+    // for a new sweep, and checked by the worker's store under the same lock.
+    quint64 pointsGeneration = 1;
     HidLink *hidLink;
     bool connected = false;
     qint32 failCount = 0;

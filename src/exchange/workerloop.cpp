@@ -67,9 +67,7 @@ void ExchangeData::run()
     // The report buffer belongs to this loop alone; connectDevice never
     // touches it, so it is used without a lock.
     ReportBuffer &report = getHidLink()->report;
-    qint32 nextExchange = 0;
-    qint32 lastGenFreq = 0;
-    qint32 lastPoint = -1; // the point this loop last moved the sweep to
+    LoopState loop;
 
     for (;;) {
         {
@@ -81,9 +79,9 @@ void ExchangeData::run()
         }
         closeRetiredHandles();
         if (getSweepActive() == 1)
-            sweepPass(report, nextExchange, lastPoint);
+            sweepPass(report, loop);
         else
-            generatorPass(report, lastGenFreq, nextExchange);
+            generatorPass(report, loop);
     }
 }
 
@@ -101,19 +99,19 @@ ExchangeData::LinkSnapshot ExchangeData::takeLinkSnapshot()
     return link;
 }
 
-void ExchangeData::generatorPass(ReportBuffer &report, qint32 &lastGenFreq, qint32 &nextExchange)
+void ExchangeData::generatorPass(ReportBuffer &report, LoopState &loop)
 {
     QThread::msleep(generatorPassSleepMs);
     const LinkSnapshot link = takeLinkSnapshot();
-    nextExchange = 0;
+    loop.nextExchange = 0;
     if (!link.connected)
         return;
 
     const qint32 frequency = generatorSetting();
-    if (frequency == lastGenFreq)
+    if (frequency == loop.lastGenFreq)
         return;
-    lastGenFreq = frequency;
-    ReportFormat::buildGeneratorSetting(report, lastGenFreq);
+    loop.lastGenFreq = frequency;
+    ReportFormat::buildGeneratorSetting(report, loop.lastGenFreq);
     // With the fastest update period the setting is never sent, and this
     // value is not sent later either.
     if (getUpdatePeriod() <= 1)
@@ -125,7 +123,11 @@ void ExchangeData::generatorPass(ReportBuffer &report, qint32 &lastGenFreq, qint
     ReportFormat::setFrequency(report, 0);
 }
 
-void ExchangeData::sweepPass(ReportBuffer &report, qint32 &nextExchange, qint32 &lastPoint)
+// Readings are stored only in the sweep generation they were taken in, and
+// a pass that finds the generation changed (START or STOP since the last
+// exchange, even one that put the sweep back where it stood) measures its
+// point afresh instead of handing it readings from another sweep.
+void ExchangeData::sweepPass(ReportBuffer &report, LoopState &loop)
 {
     const LinkSnapshot link = takeLinkSnapshot();
     if (!link.connected)
@@ -133,27 +135,25 @@ void ExchangeData::sweepPass(ReportBuffer &report, qint32 &nextExchange, qint32 
 
     int point = 0;
     bool wrapped = false;
-    bool moved = false;
+    quint64 generation = 0;
     {
         FieldLocker locker(&paramMutex);
-        // The window sets the progress to 0 at START and STOP. The readings
-        // in the report then belong to a point far from where the sweep goes
-        // on, so the new point is measured rather than given them.
-        moved = progress != lastPoint;
+        generation = sweepGeneration;
         wrapped = progress >= pointCount - 1;
         progress = wrapped ? 0 : progress + 1;
         point = progress;
     }
-    lastPoint = point;
-    if (wrapped || moved || point >= nextExchange)
-        exchangeAt(link, report, point, nextExchange);
-    storeReadings(report, point);
+    if (wrapped || generation != loop.readingsGeneration || point >= loop.nextExchange) {
+        exchangeAt(link, report, point, loop);
+        loop.readingsGeneration = generation;
+    }
+    storeReadings(report, point, generation);
 }
 
 void ExchangeData::exchangeAt(const LinkSnapshot &link, ReportBuffer &report, int point,
-                              qint32 &nextExchange)
+                              LoopState &loop)
 {
-    nextExchange = saturatingSum(point, getFreqStep());
+    loop.nextExchange = saturatingSum(point, getFreqStep());
 
     // Widened before subtracting: the difference of two 32-bit values may not fit.
     const int start = getFreqStart();
@@ -192,21 +192,30 @@ void ExchangeData::exchangeAt(const LinkSnapshot &link, ReportBuffer &report, in
 
 // Every pass stores the readings held in the report, exchanged or not: the
 // points between two exchanges repeat the last readings. They go to the
-// pass's own point, and only while the sweep still stands there: a START or
-// STOP during the pass has moved it, and these readings belong to no point of
-// the sweep as it now is.
-void ExchangeData::storeReadings(const ReportBuffer &report, int point)
+// pass's own point, and only while the channel vectors still belong to the
+// sweep generation of the pass: after a START or STOP during the pass these
+// readings belong to no point of the sweep as it now is. The check and the
+// writes share one hold of pointsMutex, so a START that clears the vectors
+// right after its reset of the progress always comes after them.
+void ExchangeData::storeReadings(const ReportBuffer &report, int point, quint64 generation)
 {
-    if (getProgress() != point)
-        return;
+    bool enabled[channelCount] = {};
+    quint32 quotients[channelCount] = {};
     for (int ch = 0; ch < channelCount; ++ch) {
-        if (!isChannelEnabled(ch))
-            continue;
+        enabled[ch] = isChannelEnabled(ch);
         quint32 divider = static_cast<quint32>(getChannelDivider(ch));
         if (divider == 0)
             divider = 1; // a divider of 0 leaves the reading undivided
-        const quint32 quotient = ReportFormat::channelReading(report, ch) / divider;
-        setChannelPoint(ch, point, static_cast<int>(quotient));
+        quotients[ch] = ReportFormat::channelReading(report, ch) / divider;
+    }
+    if (!isValidPoint(point))
+        return;
+    FieldLocker locker(&pointsMutex);
+    if (pointsGeneration != generation)
+        return;
+    for (int ch = 0; ch < channelCount; ++ch) {
+        if (enabled[ch])
+            channelData[ch][point] = double(quotients[ch]);
     }
 }
 
