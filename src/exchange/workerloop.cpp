@@ -2,6 +2,7 @@
 
 #include "exchangedata.h"
 
+#include "exchangepause.h"
 #include "fieldlocker.h"
 #include "reportformat.h"
 
@@ -27,11 +28,9 @@ qint32 saturatingSum(qint32 a, qint32 b)
                                      std::numeric_limits<qint32>::max()));
 }
 
-// The pause between a frequency setting and its measurement request:
-// updatePeriod x 10 us, rounded down to whole milliseconds.
 void pauseAfterFrequencySetting(int updatePeriod)
 {
-    const qint64 ms = qint64(updatePeriod) * 10 / 1000;
+    const qint64 ms = ExchangePause::afterFrequencySettingMs(updatePeriod);
     if (ms > 0)
         QThread::msleep(static_cast<unsigned long>(ms));
     else
