@@ -114,6 +114,7 @@ private:
         hid_device *device = nullptr;
         HidSendFeatureReportFn hidSendFeatureReport = nullptr;
         HidGetFeatureReportFn hidGetFeatureReport = nullptr;
+        quint64 opening = 0; // which opening of the device the handle is
     };
 
     // A handle that a new connection attempt has replaced, with the close
@@ -134,6 +135,9 @@ private:
         quint64 readingsGeneration = 0;
         // The generator frequency last placed into a generator setting.
         qint32 lastGenFreq = 0;
+        // The opening of the device the generator passes last found open;
+        // 0 before the first.
+        quint64 settingOpening = 0;
     };
 
     LinkSnapshot takeLinkSnapshot();
@@ -147,6 +151,7 @@ private:
     qint32 generatorSetting();
     void addFailure();
     void clearFailures();
+    void loseGeneratorSetting(quint64 opening);
 
     static bool isValidChannel(int ch) { return ch >= 0 && ch < channelCount; }
     static bool isValidPoint(int index) { return index >= 0 && index < pointCount; }
@@ -185,6 +190,14 @@ private:
     HidLink *hidLink;
     bool connected = false;
     qint32 failCount = 0;
+    // Counts the openings of the device (linkMutex), so that the worker
+    // knows a re-opened device, which has lost its generator setting, even
+    // when the new handle has the old one's address.
+    quint64 linkOpening = 0;
+    // A generator setting failed on the device as it is open now
+    // (linkMutex): the device watch drops the link at its next call, as it
+    // does past the failure limit. Cleared when the device is opened.
+    bool settingLost = false;
     // Handles abandoned by connectDevice (linkMutex). The worker may still be
     // in a transfer on one of them until its current pass ends, so it closes
     // them itself at the top of its next pass; the destructor closes what is

@@ -91,6 +91,7 @@ ExchangeData::LinkSnapshot ExchangeData::takeLinkSnapshot()
     link.device = hidLink->device;
     link.hidSendFeatureReport = hidLink->hidSendFeatureReport;
     link.hidGetFeatureReport = hidLink->hidGetFeatureReport;
+    link.opening = linkOpening;
     // A connected flag without a complete link (setConnected on a link that
     // was never opened) is not a usable connection.
     link.connected =
@@ -106,8 +107,13 @@ void ExchangeData::generatorPass(ReportBuffer &report, LoopState &loop)
     if (!link.connected)
         return;
 
+    // A device opened anew (pulled out and put back, say) has lost its
+    // setting: the one in force goes out once more, changed or not. While
+    // the same opening lasts, an unchanged frequency is not sent again.
+    const bool reopened = loop.settingOpening != 0 && link.opening != loop.settingOpening;
+    loop.settingOpening = link.opening;
     const qint32 frequency = generatorSetting();
-    if (frequency == loop.lastGenFreq)
+    if (frequency == loop.lastGenFreq && !reopened)
         return;
     loop.lastGenFreq = frequency;
     ReportFormat::buildGeneratorSetting(report, loop.lastGenFreq);
@@ -117,8 +123,10 @@ void ExchangeData::generatorPass(ReportBuffer &report, LoopState &loop)
         return;
 
     report[0] = 0;
-    if (link.hidSendFeatureReport(link.device, report, HidLink::reportSize) == -1)
+    if (link.hidSendFeatureReport(link.device, report, HidLink::reportSize) == -1) {
         addFailure();
+        loseGeneratorSetting(link.opening);
+    }
     ReportFormat::setFrequency(report, 0);
 }
 
@@ -241,4 +249,15 @@ void ExchangeData::clearFailures()
 {
     FieldLocker locker(&linkMutex);
     failCount = 0;
+}
+
+// A generator setting is not repeated on the handle it failed on; the link
+// is dropped instead, and the setting goes out again once the device has
+// been opened anew. A failure on a handle that a newer opening has already
+// replaced says nothing about the new one.
+void ExchangeData::loseGeneratorSetting(quint64 opening)
+{
+    FieldLocker locker(&linkMutex);
+    if (connected && opening == linkOpening)
+        settingLost = true;
 }
