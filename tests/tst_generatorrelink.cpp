@@ -28,6 +28,19 @@ bool isGeneratorSetting(const TarveloSimRecord &record)
            record.bytes[7] == 0 && record.bytes[8] == 0;
 }
 
+// A sweep of all four channels with a frequency setting before each
+// measurement, one exchange per point, for when the sweep flag is set. Its
+// requests carry channel bits, so they never look like generator settings.
+void prepareSweep(ExchangeData &data)
+{
+    data.setFreqStart(300000);
+    data.setFreqStop(1000000);
+    data.setFreqStep(1);
+    data.setUpdatePeriod(500);
+    for (int ch = 0; ch < ExchangeData::channelCount; ++ch)
+        data.setChannelEnabled(ch, true);
+}
+
 // "1000000 ok, 250000 failed, ..." for messages.
 QString describe(const QVector<TarveloSimRecord> &settings)
 {
@@ -259,11 +272,7 @@ void TestGeneratorRelink::reopenedLinkGetsAnUnchangedSettingAgain()
     using namespace ExchangeTest;
     ExchangeData data;
     QVERIFY(connectToSimulator(data));
-    data.setFreqStart(300000);
-    data.setFreqStop(1000000);
-    data.setFreqStep(1);
-    for (int ch = 0; ch < ExchangeData::channelCount; ++ch)
-        data.setChannelEnabled(ch, true); // sweep requests never look like settings
+    prepareSweep(data);
     WorkerRun worker(data);
     QVERIFY(worker.isStarted());
     QVERIFY(waitForSetting(1000000, true));
@@ -307,10 +316,7 @@ void TestGeneratorRelink::oneFailedFrequencySettingInASweepDropsNothing()
     using namespace ExchangeTest;
     ExchangeData data;
     QVERIFY(connectToSimulator(data));
-    data.setFreqStart(300000);
-    data.setFreqStop(1000000);
-    data.setFreqStep(1);
-    data.setUpdatePeriod(500);
+    prepareSweep(data);
     data.setSweepActive(1);
     sim.failNext(1);
 

@@ -21,6 +21,8 @@ private slots:
     void init();
     void fastestUpdatePeriodSendsNothing();
     void failedSettingIsNotRepeated();
+    void offsetSumStaysWithin32Bits_data();
+    void offsetSumStaysWithin32Bits();
 
 private:
     SimClient *sim = nullptr;
@@ -84,6 +86,37 @@ void TestWorkerGeneratorRules::failedSettingIsNotRepeated()
     QCOMPARE(frequencyOf(log[0]), 1000000);
     QCOMPARE(data.getFailCount(), 1);
     QVERIFY(worker.stop());
+}
+
+void TestWorkerGeneratorRules::offsetSumStaysWithin32Bits_data()
+{
+    QTest::addColumn<double>("typed");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QString>("setting");
+    QTest::newRow("within range") << 50000000.0 << -40000000 << "00 80 96 98 00 00 00 00 00";
+    // A keypad result saturated at the top, and an offset on top of it.
+    QTest::newRow("above the top") << 2147483647.0 << 40000000 << "00 FF FF FF 7F 00 00 00 00";
+    QTest::newRow("below the bottom") << -2147483648.0 << -1 << "00 00 00 00 80 00 00 00 00";
+}
+
+void TestWorkerGeneratorRules::offsetSumStaysWithin32Bits()
+{
+    QFETCH(double, typed);
+    QFETCH(int, offset);
+    QFETCH(QString, setting);
+    ExchangeData data;
+    QVERIFY(connectToSimulator(data));
+    data.setGenFreq(typed);
+    data.setGenOffset(offset);
+    sim->setLog(true);
+    WorkerRun worker(data);
+    QVERIFY(worker.isStarted());
+
+    QVERIFY(waitFor([this] { return sim->transferCount() > 0; }, 20000));
+    QVERIFY(worker.stop());
+    const QVector<TarveloSimRecord> log = sim->takeLog();
+    QCOMPARE(log.size(), 1);
+    QCOMPARE(reportHex(log[0].bytes), setting);
 }
 
 QTEST_GUILESS_MAIN(TestWorkerGeneratorRules)
