@@ -69,8 +69,8 @@ public:
     int getUpdatePeriod();
     void setUpdatePeriod(int period);
     int getProgress();
-    // Only the window sets the progress (0 at START and STOP), and each time
-    // the sweep the worker is in ends: a new sweep generation begins.
+    // The window sets the progress only at START and STOP (to 0). Every such
+    // write ends the sweep the worker was in and begins a new generation.
     void setProgress(int index);
 
     QVector<double> getFreqAxis();
