@@ -5,7 +5,7 @@
 // of its own, connecting to the simulator, and reading the simulator's log.
 
 #include "exchangedata.h"
-#include "reportformat.h"
+#include "reportbytes.h"
 #include "simclient.h"
 
 #include <QDeadlineTimer>
@@ -89,14 +89,15 @@ inline QVector<TarveloSimRecord> recordsOf(const QVector<TarveloSimRecord> &log,
     return selected;
 }
 
+// Decoded on the test's side (reportbytes.h), not with the program's decoder.
 inline qint32 frequencyOf(const TarveloSimRecord &record)
 {
-    return ReportFormat::frequency(record.bytes);
+    return ReportBytes::frequency(record.bytes);
 }
 
 inline quint16 readingOf(const TarveloSimRecord &record, int ch)
 {
-    return ReportFormat::channelReading(record.bytes, ch);
+    return ReportBytes::reading(record.bytes, ch);
 }
 
 } // namespace ExchangeTest

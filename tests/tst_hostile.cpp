@@ -5,7 +5,7 @@
 
 #include "exchangedata.h"
 #include "exchangetesthelpers.h"
-#include "reportformat.h"
+#include "reportbytes.h"
 #include "simclient.h"
 #include "simhidapi.h"
 
@@ -27,8 +27,7 @@ using SimHid::request;
 
 quint16 readingIn(const Report &report, int ch)
 {
-    return ReportFormat::channelReading(
-        *reinterpret_cast<const ReportFormat::Report *>(report.data()), ch);
+    return ReportBytes::reading(report.data(), ch);
 }
 
 // A sweep over all four channels, one exchange per point, a frequency

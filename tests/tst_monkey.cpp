@@ -12,7 +12,7 @@
 
 #include "eventloopexit.h"
 #include "mainwindowinspector.h"
-#include "reportformat.h"
+#include "reportbytes.h"
 #include "simclient.h"
 #include "ui_mainwindow.h"
 
@@ -145,15 +145,15 @@ struct SweepSettings
     bool enabled[channelCount] = {false, false, false, false};
 };
 
+// Decoded on the test's side, with the byte order written out.
 qint32 frequencyIn(const unsigned char *bytes)
 {
-    return ReportFormat::frequency(*reinterpret_cast<const ReportFormat::Report *>(bytes));
+    return ReportBytes::frequency(bytes);
 }
 
 quint16 readingIn(const Report &report, int ch)
 {
-    return ReportFormat::channelReading(
-        *reinterpret_cast<const ReportFormat::Report *>(report.data()), ch);
+    return ReportBytes::reading(report.data(), ch);
 }
 
 // Splits the simulator's log of one sweep into its exchanges: the sends up
@@ -164,10 +164,8 @@ bool exchangesOf(const QVector<TarveloSimRecord> &log, const SweepSettings &swee
                  std::vector<Exchange> &exchanges, QString &problem)
 {
     QHash<qint32, int> pointOfFrequency;
-    const double span = double(sweep.stop) - double(sweep.start);
     for (int point = 0; point < pointCount; ++point)
-        pointOfFrequency.insert(ReportFormat::wholeHz(sweep.start + span / pointCount * point),
-                                point);
+        pointOfFrequency.insert(ReportBytes::sweepPointHz(sweep.start, sweep.stop, point), point);
 
     const TarveloSimRecord *firstSend = nullptr;
     for (const TarveloSimRecord &record : log) {

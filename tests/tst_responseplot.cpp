@@ -47,6 +47,7 @@ private slots:
     void cleanupTestCase();
 
     void graphsShowTheInstrumentsResponse();
+    void fallingSweepPairsEachReadingWithItsFrequency();
     void disabledChannelIsNeitherMeasuredNorRedrawn();
     void sweepWithNoChannelStillRuns();
     void frequencyLabel_data();
@@ -59,6 +60,7 @@ private slots:
 
 private:
     QString responseMismatch(int ch, int divider) const;
+    QString pairMismatch(int ch) const;
     bool logExchanges(int exchanges, QVector<TarveloSimRecord> &log) const;
     bool waitForSpeedUpdate() const;
     QCustomPlot *plot() const { return inspect->ui().widgetCustomPlot; }
@@ -126,6 +128,31 @@ QString TestResponsePlot::responseMismatch(int ch, int divider) const
                 .arg(i)
                 .arg(points.at(i))
                 .arg(values.at(i))
+                .arg(expected);
+    }
+    return QString();
+}
+
+// Empty when graph ch holds exactly the frequency points as keys, each with
+// the instrument's noise-free answer at that very frequency as its value;
+// else the first difference. Unlike responseMismatch it looks at each
+// (key, value) pair, whatever order the points have in the sweep.
+QString TestResponsePlot::pairMismatch(int ch) const
+{
+    QVector<double> points = inspect->exchange().getFreqAxis();
+    std::sort(points.begin(), points.end());
+    const QCPGraph *graph = plot()->graph(ch);
+    if (!graph)
+        return QStringLiteral("no graph %1").arg(ch);
+    if (graphKeys(graph) != points)
+        return QStringLiteral("graph %1: keys are not the frequency points").arg(ch);
+    for (auto it = graph->data()->constBegin(); it != graph->data()->constEnd(); ++it) {
+        const int expected = sim.response(ch, uint32_t(it->key));
+        if (it->value != expected)
+            return QStringLiteral("graph %1 at %2 Hz: %3, expected %4")
+                .arg(ch)
+                .arg(it->key)
+                .arg(it->value)
                 .arg(expected);
     }
     return QString();
@@ -207,6 +234,21 @@ void TestResponsePlot::graphsShowTheInstrumentsResponse()
     QCOMPARE(plot()->yAxis->range(), QCPRange(0, 1023));
     inspect->refreshTick();
     QCOMPARE(plot()->xAxis->range(), zoomed);
+}
+
+// Start above stop: the points fall, and every curve must still show each
+// reading at the frequency it was measured at, not mirrored.
+void TestResponsePlot::fallingSweepPairsEachReadingWithItsFrequency()
+{
+    setSweepRange(1000000, 300000);
+    clickStartStop(*inspect);
+    QCOMPARE(plot()->graphCount(), 4);
+
+    QString mismatch;
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        (mismatch = pairMismatch(0) + pairMismatch(1) + pairMismatch(2) + pairMismatch(3))
+            .isEmpty(),
+        qPrintable(mismatch), 20000);
 }
 
 void TestResponsePlot::disabledChannelIsNeitherMeasuredNorRedrawn()

@@ -8,6 +8,7 @@
 #include "simclient.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QtTest>
 
 using namespace ExchangeTest;
@@ -21,6 +22,9 @@ private slots:
     void init();
     void fastestUpdatePeriodSendsNothing();
     void failedSettingIsNotRepeated();
+    void offsetSumStaysWithin32Bits_data();
+    void offsetSumStaysWithin32Bits();
+    void settingsComeAtMostOncePerSecond();
 
 private:
     SimClient *sim = nullptr;
@@ -84,6 +88,66 @@ void TestWorkerGeneratorRules::failedSettingIsNotRepeated()
     QCOMPARE(frequencyOf(log[0]), 1000000);
     QCOMPARE(data.getFailCount(), 1);
     QVERIFY(worker.stop());
+}
+
+void TestWorkerGeneratorRules::offsetSumStaysWithin32Bits_data()
+{
+    QTest::addColumn<double>("typed");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QString>("setting");
+    QTest::newRow("within range") << 50000000.0 << -40000000 << "00 80 96 98 00 00 00 00 00";
+    // A keypad result saturated at the top, and an offset on top of it.
+    QTest::newRow("above the top") << 2147483647.0 << 40000000 << "00 FF FF FF 7F 00 00 00 00";
+    QTest::newRow("below the bottom") << -2147483648.0 << -1 << "00 00 00 00 80 00 00 00 00";
+}
+
+void TestWorkerGeneratorRules::offsetSumStaysWithin32Bits()
+{
+    QFETCH(double, typed);
+    QFETCH(int, offset);
+    QFETCH(QString, setting);
+    ExchangeData data;
+    QVERIFY(connectToSimulator(data));
+    data.setGenFreq(typed);
+    data.setGenOffset(offset);
+    sim->setLog(true);
+    WorkerRun worker(data);
+    QVERIFY(worker.isStarted());
+
+    QVERIFY(waitFor([this] { return sim->transferCount() > 0; }, 20000));
+    QVERIFY(worker.stop());
+    const QVector<TarveloSimRecord> log = sim->takeLog();
+    QCOMPARE(log.size(), 1);
+    QCOMPARE(reportHex(log[0].bytes), setting);
+}
+
+// Each generator pass sleeps a second before it looks at the frequency, so
+// a setting goes out at least a second after the one before it, however
+// soon the next value is typed. Only this lower bound is checked: a busy
+// machine can only make the settings come later.
+void TestWorkerGeneratorRules::settingsComeAtMostOncePerSecond()
+{
+    ExchangeData data;
+    QVERIFY(connectToSimulator(data));
+    sim->setLog(true);
+    WorkerRun worker(data);
+    QVERIFY(worker.isStarted());
+    QVERIFY(waitFor([this] { return sim->transferCount() == 1; }, 20000));
+
+    // None of these can go out before it is set, and each one only on a
+    // pass after the one that sent the value before it.
+    QElapsedTimer sinceFirstSet;
+    sinceFirstSet.start();
+    const int values[] = {2000000, 3000000, 4000000};
+    for (int i = 0; i < 3; ++i) {
+        data.setGenFreq(values[i]);
+        QVERIFY(waitFor([&] { return sim->transferCount() == 2 + i; }, 20000));
+    }
+    QVERIFY2(
+        sinceFirstSet.elapsed() >= 2000,
+        qPrintable(QStringLiteral("three settings within %1 ms").arg(sinceFirstSet.elapsed())));
+    QVERIFY(worker.stop());
+    QCOMPARE(frequencyOf(sim->takeLog().last()), 4000000);
 }
 
 QTEST_GUILESS_MAIN(TestWorkerGeneratorRules)

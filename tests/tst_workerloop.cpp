@@ -4,7 +4,6 @@
 
 #include "exchangedata.h"
 #include "exchangetesthelpers.h"
-#include "reportformat.h"
 #include "simclient.h"
 
 #include <QDir>
@@ -42,8 +41,7 @@ void configure(ExchangeData &data, const Sweep &sweep)
 // The frequency of a sweep point, as the instrument is to receive it.
 qint32 pointHz(const Sweep &sweep, int point)
 {
-    const double span = double(sweep.stop) - double(sweep.start);
-    return ReportFormat::wholeHz(sweep.start + span / 2000.0 * point);
+    return ReportBytes::sweepPointHz(sweep.start, sweep.stop, point);
 }
 
 int countAnswered(const QVector<TarveloSimRecord> &log)
@@ -189,7 +187,7 @@ void TestWorkerLoop::exchangeSequence()
 
     // Every exchange: the point's frequency, then (after a setting) a
     // measurement request with frequency 0 and the same control byte.
-    const unsigned char control = ReportFormat::controlByte(0x05, updatePeriod);
+    const unsigned char control = measurement.split(QLatin1Char(' ')).at(5).toUInt(nullptr, 16);
     for (int exchange = 0; exchange < exchanges; ++exchange) {
         const TarveloSimRecord *records = log.constData() + exchange * perExchange;
         QCOMPARE(frequencyOf(records[0]), pointHz(sweep, exchange));
@@ -426,14 +424,16 @@ void TestWorkerLoop::deviceThatStopsAnswering_data()
 {
     QTest::addColumn<int>("updatePeriod");
     QTest::addColumn<int>("failuresPerExchange");
-    QTest::newRow("setting and read fail") << 500 << 2;
-    QTest::newRow("only the read counts") << 1 << 1;
+    QTest::addColumn<int>("control"); // all four channels and the pace flags
+    QTest::newRow("setting and read fail") << 500 << 2 << 0xCF;
+    QTest::newRow("only the read counts") << 1 << 1 << 0x0F;
 }
 
 void TestWorkerLoop::deviceThatStopsAnswering()
 {
     QFETCH(int, updatePeriod);
     QFETCH(int, failuresPerExchange);
+    QFETCH(int, control);
     Sweep sweep;
     sweep.updatePeriod = updatePeriod;
     sweep.progress = 1999;
@@ -457,7 +457,6 @@ void TestWorkerLoop::deviceThatStopsAnswering()
     // stored: the frequency still in it (the setting failed), the control byte.
     const int last = data.getProgress();
     const quint32 hz = quint32(pointHz(sweep, last));
-    const int control = ReportFormat::controlByte(0x0F, updatePeriod);
     QCOMPARE(data.getChannelData(1).at(last), double(hz & 0xFFFF));
     QCOMPARE(data.getChannelData(0).at(last), double(hz >> 16));
     QCOMPARE(data.getChannelData(3).at(last), double(control));

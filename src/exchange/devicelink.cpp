@@ -119,13 +119,18 @@ bool ExchangeData::connectDevice()
 {
     bool isOpen = false;
     int fails = 0;
+    bool lost = false;
     {
         FieldLocker locker(&linkMutex);
         isOpen = connected;
         fails = failCount;
+        lost = settingLost;
     }
     if (isOpen) {
-        if (fails <= failLimit)
+        // In generator mode a single failed setting is enough: nothing else
+        // goes out there to fail again, and the instrument would not be
+        // producing the frequency the window shows.
+        if (fails <= failLimit && !lost)
             return true;
         FieldLocker locker(&linkMutex);
         connected = false;
@@ -158,6 +163,8 @@ bool ExchangeData::connectDevice()
             publishEntryPoints(*hidLink, entry, device);
             connected = true;
             failCount = 0;
+            settingLost = false;
+            ++linkOpening;
             return false;
         }
         FieldLocker locker(&linkMutex);

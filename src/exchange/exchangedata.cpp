@@ -181,10 +181,20 @@ int ExchangeData::getProgress()
     return progress;
 }
 
+// A START or STOP that lands while the worker is inside an exchange makes
+// that exchange's readings belong to no point of the sweep as it now is.
+// The new generation tells the worker so: at its next pass (under
+// paramMutex, read with the point) and at its store (under pointsMutex).
 void ExchangeData::setProgress(int index)
 {
-    FieldLocker locker(&paramMutex);
-    progress = index;
+    quint64 generation = 0;
+    {
+        FieldLocker locker(&paramMutex);
+        progress = index;
+        generation = ++sweepGeneration;
+    }
+    FieldLocker locker(&pointsMutex);
+    pointsGeneration = generation;
 }
 
 QVector<double> ExchangeData::getFreqAxis()

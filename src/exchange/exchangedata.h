@@ -69,6 +69,8 @@ public:
     int getUpdatePeriod();
     void setUpdatePeriod(int period);
     int getProgress();
+    // The window sets the progress only at START and STOP (to 0). Every such
+    // write ends the sweep the worker was in and begins a new generation.
     void setProgress(int index);
 
     QVector<double> getFreqAxis();
@@ -112,6 +114,7 @@ private:
         hid_device *device = nullptr;
         HidSendFeatureReportFn hidSendFeatureReport = nullptr;
         HidGetFeatureReportFn hidGetFeatureReport = nullptr;
+        quint64 opening = 0; // which opening of the device the handle is
     };
 
     // A handle that a new connection attempt has replaced, with the close
@@ -122,18 +125,33 @@ private:
         HidCloseFn hidClose = nullptr;
     };
 
+    // What the worker loop carries from one pass to the next.
+    struct LoopState
+    {
+        // Sweep mode: the point from which the next exchange takes place.
+        qint32 nextExchange = 0;
+        // The sweep generation in which the readings in the report were
+        // taken; 0 while it holds none.
+        quint64 readingsGeneration = 0;
+        // The generator frequency last placed into a generator setting.
+        qint32 lastGenFreq = 0;
+        // The opening of the device the generator passes last found open;
+        // 0 before the first.
+        quint64 settingOpening = 0;
+    };
+
     LinkSnapshot takeLinkSnapshot();
     void retireDevice(hid_device *replacement);
     void closeRetiredHandles();
     void closeAllHandles();
-    void generatorPass(ReportBuffer &report, qint32 &lastGenFreq, qint32 &nextExchange);
-    void sweepPass(ReportBuffer &report, qint32 &nextExchange, qint32 &lastPoint);
-    void exchangeAt(const LinkSnapshot &link, ReportBuffer &report, int point,
-                    qint32 &nextExchange);
-    void storeReadings(const ReportBuffer &report, int point);
+    void generatorPass(ReportBuffer &report, LoopState &loop);
+    void sweepPass(ReportBuffer &report, LoopState &loop);
+    void exchangeAt(const LinkSnapshot &link, ReportBuffer &report, int point, LoopState &loop);
+    void storeReadings(const ReportBuffer &report, int point, quint64 generation);
     qint32 generatorSetting();
     void addFailure();
     void clearFailures();
+    void loseGeneratorSetting(quint64 opening);
 
     static bool isValidChannel(int ch) { return ch >= 0 && ch < channelCount; }
     static bool isValidPoint(int index) { return index >= 0 && index < pointCount; }
@@ -160,11 +178,26 @@ private:
     double currentFreq = 0.0;
     qint32 updatePeriod = 500;
     qint32 progress = 0;
+    // Advanced with every write of `progress` by the window (paramMutex), so
+    // that the worker reads the point and the sweep it belongs to together.
+    quint64 sweepGeneration = 1;
     QVector<double> freqAxis;
     QVector<double> channelData[channelCount];
+    // The sweep generation the channel vectors are filled for (pointsMutex):
+    // set right after sweepGeneration, before the window clears the vectors
+    // for a new sweep, and checked by the worker's store under the same lock.
+    quint64 pointsGeneration = 1;
     HidLink *hidLink;
     bool connected = false;
     qint32 failCount = 0;
+    // Counts the openings of the device (linkMutex), so that the worker
+    // knows a re-opened device, which has lost its generator setting, even
+    // when the new handle has the old one's address.
+    quint64 linkOpening = 0;
+    // A generator setting failed on the device as it is open now
+    // (linkMutex): the device watch drops the link at its next call, as it
+    // does past the failure limit. Cleared when the device is opened.
+    bool settingLost = false;
     // Handles abandoned by connectDevice (linkMutex). The worker may still be
     // in a transfer on one of them until its current pass ends, so it closes
     // them itself at the top of its next pass; the destructor closes what is

@@ -2,6 +2,7 @@
 
 #include "exchangedata.h"
 
+#include "exchangepause.h"
 #include "fieldlocker.h"
 #include "reportformat.h"
 
@@ -27,11 +28,9 @@ qint32 saturatingSum(qint32 a, qint32 b)
                                      std::numeric_limits<qint32>::max()));
 }
 
-// The pause between a frequency setting and its measurement request:
-// updatePeriod x 10 us, rounded down to whole milliseconds.
 void pauseAfterFrequencySetting(int updatePeriod)
 {
-    const qint64 ms = qint64(updatePeriod) * 10 / 1000;
+    const qint64 ms = ExchangePause::afterFrequencySettingMs(updatePeriod);
     if (ms > 0)
         QThread::msleep(static_cast<unsigned long>(ms));
     else
@@ -67,9 +66,7 @@ void ExchangeData::run()
     // The report buffer belongs to this loop alone; connectDevice never
     // touches it, so it is used without a lock.
     ReportBuffer &report = getHidLink()->report;
-    qint32 nextExchange = 0;
-    qint32 lastGenFreq = 0;
-    qint32 lastPoint = -1; // the point this loop last moved the sweep to
+    LoopState loop;
 
     for (;;) {
         {
@@ -81,9 +78,9 @@ void ExchangeData::run()
         }
         closeRetiredHandles();
         if (getSweepActive() == 1)
-            sweepPass(report, nextExchange, lastPoint);
+            sweepPass(report, loop);
         else
-            generatorPass(report, lastGenFreq, nextExchange);
+            generatorPass(report, loop);
     }
 }
 
@@ -94,6 +91,7 @@ ExchangeData::LinkSnapshot ExchangeData::takeLinkSnapshot()
     link.device = hidLink->device;
     link.hidSendFeatureReport = hidLink->hidSendFeatureReport;
     link.hidGetFeatureReport = hidLink->hidGetFeatureReport;
+    link.opening = linkOpening;
     // A connected flag without a complete link (setConnected on a link that
     // was never opened) is not a usable connection.
     link.connected =
@@ -101,31 +99,42 @@ ExchangeData::LinkSnapshot ExchangeData::takeLinkSnapshot()
     return link;
 }
 
-void ExchangeData::generatorPass(ReportBuffer &report, qint32 &lastGenFreq, qint32 &nextExchange)
+void ExchangeData::generatorPass(ReportBuffer &report, LoopState &loop)
 {
     QThread::msleep(generatorPassSleepMs);
     const LinkSnapshot link = takeLinkSnapshot();
-    nextExchange = 0;
+    loop.nextExchange = 0;
     if (!link.connected)
         return;
 
+    // A device opened anew (pulled out and put back, say) has lost its
+    // setting: the one in force goes out once more, changed or not. While
+    // the same opening lasts, an unchanged frequency is not sent again.
+    const bool reopened = loop.settingOpening != 0 && link.opening != loop.settingOpening;
+    loop.settingOpening = link.opening;
     const qint32 frequency = generatorSetting();
-    if (frequency == lastGenFreq)
+    if (frequency == loop.lastGenFreq && !reopened)
         return;
-    lastGenFreq = frequency;
-    ReportFormat::buildGeneratorSetting(report, lastGenFreq);
+    loop.lastGenFreq = frequency;
+    ReportFormat::buildGeneratorSetting(report, loop.lastGenFreq);
     // With the fastest update period the setting is never sent, and this
     // value is not sent later either.
     if (getUpdatePeriod() <= 1)
         return;
 
     report[0] = 0;
-    if (link.hidSendFeatureReport(link.device, report, HidLink::reportSize) == -1)
+    if (link.hidSendFeatureReport(link.device, report, HidLink::reportSize) == -1) {
         addFailure();
+        loseGeneratorSetting(link.opening);
+    }
     ReportFormat::setFrequency(report, 0);
 }
 
-void ExchangeData::sweepPass(ReportBuffer &report, qint32 &nextExchange, qint32 &lastPoint)
+// Readings are stored only in the sweep generation they were taken in, and
+// a pass that finds the generation changed (START or STOP since the last
+// exchange, even one that put the sweep back where it stood) measures its
+// point afresh instead of handing it readings from another sweep.
+void ExchangeData::sweepPass(ReportBuffer &report, LoopState &loop)
 {
     const LinkSnapshot link = takeLinkSnapshot();
     if (!link.connected)
@@ -133,27 +142,25 @@ void ExchangeData::sweepPass(ReportBuffer &report, qint32 &nextExchange, qint32 
 
     int point = 0;
     bool wrapped = false;
-    bool moved = false;
+    quint64 generation = 0;
     {
         FieldLocker locker(&paramMutex);
-        // The window sets the progress to 0 at START and STOP. The readings
-        // in the report then belong to a point far from where the sweep goes
-        // on, so the new point is measured rather than given them.
-        moved = progress != lastPoint;
+        generation = sweepGeneration;
         wrapped = progress >= pointCount - 1;
         progress = wrapped ? 0 : progress + 1;
         point = progress;
     }
-    lastPoint = point;
-    if (wrapped || moved || point >= nextExchange)
-        exchangeAt(link, report, point, nextExchange);
-    storeReadings(report, point);
+    if (wrapped || generation != loop.readingsGeneration || point >= loop.nextExchange) {
+        exchangeAt(link, report, point, loop);
+        loop.readingsGeneration = generation;
+    }
+    storeReadings(report, point, generation);
 }
 
 void ExchangeData::exchangeAt(const LinkSnapshot &link, ReportBuffer &report, int point,
-                              qint32 &nextExchange)
+                              LoopState &loop)
 {
-    nextExchange = saturatingSum(point, getFreqStep());
+    loop.nextExchange = saturatingSum(point, getFreqStep());
 
     // Widened before subtracting: the difference of two 32-bit values may not fit.
     const int start = getFreqStart();
@@ -192,21 +199,30 @@ void ExchangeData::exchangeAt(const LinkSnapshot &link, ReportBuffer &report, in
 
 // Every pass stores the readings held in the report, exchanged or not: the
 // points between two exchanges repeat the last readings. They go to the
-// pass's own point, and only while the sweep still stands there: a START or
-// STOP during the pass has moved it, and these readings belong to no point of
-// the sweep as it now is.
-void ExchangeData::storeReadings(const ReportBuffer &report, int point)
+// pass's own point, and only while the channel vectors still belong to the
+// sweep generation of the pass: after a START or STOP during the pass these
+// readings belong to no point of the sweep as it now is. The check and the
+// writes share one hold of pointsMutex, so a START that clears the vectors
+// right after its reset of the progress always comes after them.
+void ExchangeData::storeReadings(const ReportBuffer &report, int point, quint64 generation)
 {
-    if (getProgress() != point)
-        return;
+    bool enabled[channelCount] = {};
+    quint32 quotients[channelCount] = {};
     for (int ch = 0; ch < channelCount; ++ch) {
-        if (!isChannelEnabled(ch))
-            continue;
+        enabled[ch] = isChannelEnabled(ch);
         quint32 divider = static_cast<quint32>(getChannelDivider(ch));
         if (divider == 0)
             divider = 1; // a divider of 0 leaves the reading undivided
-        const quint32 quotient = ReportFormat::channelReading(report, ch) / divider;
-        setChannelPoint(ch, point, static_cast<int>(quotient));
+        quotients[ch] = ReportFormat::channelReading(report, ch) / divider;
+    }
+    if (!isValidPoint(point))
+        return;
+    FieldLocker locker(&pointsMutex);
+    if (pointsGeneration != generation)
+        return;
+    for (int ch = 0; ch < channelCount; ++ch) {
+        if (enabled[ch])
+            channelData[ch][point] = double(quotients[ch]);
     }
 }
 
@@ -233,4 +249,15 @@ void ExchangeData::clearFailures()
 {
     FieldLocker locker(&linkMutex);
     failCount = 0;
+}
+
+// A generator setting is not repeated on the handle it failed on; the link
+// is dropped instead, and the setting goes out again once the device has
+// been opened anew. A failure on a handle that a newer opening has already
+// replaced says nothing about the new one.
+void ExchangeData::loseGeneratorSetting(quint64 opening)
+{
+    FieldLocker locker(&linkMutex);
+    if (connected && opening == linkOpening)
+        settingLost = true;
 }
