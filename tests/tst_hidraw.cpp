@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace SweepWindowTest;
@@ -164,7 +165,7 @@ void TestHidraw::initTestCase()
     // and re-opens the device by itself.
     QVERIFY(inspect->deviceTimer()->isActive());
     QVERIFY(waitUntilReady());
-    QCOMPARE(instrument->openFiles(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(instrument->openFiles(), 1, waitMs);
     // The first generator pass sends the start value.
     QVERIFY(waitForGeneratorSetting(QStringLiteral("00 40 42 0F 00 00 00 00 00")));
 }
@@ -187,8 +188,9 @@ void TestHidraw::cleanupTestCase()
         return;
     QVERIFY(fixture.close());
     // Every handle the program opened went back through hid_close: no file
-    // is left open on the device, and none was closed twice or used after.
-    QCOMPARE(instrument->openFiles(), 0);
+    // is left open on the device (the emulation sees a close a little
+    // later, in its own thread), and none was closed twice or used after.
+    QTRY_COMPARE_WITH_TIMEOUT(instrument->openFiles(), 0, waitMs);
     QCOMPARE(instrument->link().misuses(), 0);
     instrument.reset();
 }
@@ -283,13 +285,22 @@ void TestHidraw::sweepReportsReachTheIoctlAndReadingsTheCurves()
     takeLog();
     clickStartStop(*inspect);
     QVERIFY(waitForPoint(*inspect, 2, waitMs));
+    // The first sweep's last exchange may still come in after STOP; the new
+    // sweep's first report is the only one to carry point 1's 300350 Hz,
+    // which later cycles never measure.
+    const auto isPointOne = [](const TarveloSimRecord &record) {
+        return record.direction == TARVELO_SIM_SENT &&
+               reportHex(record.bytes + 1, 4) == "3E 95 04 00";
+    };
     QVector<TarveloSimRecord> records;
     QVERIFY(QTest::qWaitFor(
         [&] {
             records += takeLog();
-            return records.size() >= firstExchange.size();
+            const auto start = std::find_if(records.begin(), records.end(), isPointOne);
+            return records.end() - start >= firstExchange.size();
         },
         waitMs));
+    records.erase(records.begin(), std::find_if(records.begin(), records.end(), isPointOne));
     const QString first = describe(records.mid(0, firstExchange.size()));
     QCOMPARE(first, firstExchange.join(QStringLiteral("; ")));
 
@@ -347,7 +358,7 @@ void TestHidraw::unplugEndsTheSweepAndTheDeviceIsReopened()
     // Back: the program opens the device by itself, and a new sweep measures.
     instrument->plug();
     QVERIFY(waitUntilReady());
-    QCOMPARE(instrument->openFiles(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(instrument->openFiles(), 1, waitMs);
     QVERIFY(measuresAfterStart());
     clickStartStop(*inspect);
     QCOMPARE(instrument->link().misuses(), 0);
@@ -397,7 +408,7 @@ void TestHidraw::failingDescriptorQueryKeepsTheDeviceClosed()
 
     instrument->refuseDescriptor(false);
     QVERIFY(waitUntilReady());
-    QCOMPARE(instrument->openFiles(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(instrument->openFiles(), 1, waitMs);
 }
 
 TARVELO_HIDRAW_TEST_MAIN(TestHidraw)

@@ -1,4 +1,4 @@
-#include "preloadedmain.h"
+#include "preload.h"
 
 #include "hidrawinstrument.h"
 
@@ -36,7 +36,7 @@ std::string sanitizerRuntime()
 
 } // namespace
 
-bool HidrawTest::runPreloaded(char **argv)
+bool runPreloaded(char **argv)
 {
     if (HidrawInstrument::inMockEnvironment())
         return true;
