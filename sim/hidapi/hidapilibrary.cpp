@@ -9,6 +9,7 @@
 #include "instrumentlink.h"
 #include "instrumentmodel.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cwchar>
 #include <new>
@@ -35,7 +36,7 @@ struct hid_device_info;
 
 struct hid_device_
 {
-    int nonblocking = 0; // written only by hid_set_nonblocking
+    std::atomic<int> nonblocking{0}; // hidapi's mode flag; nothing here reads it
 };
 
 namespace {
