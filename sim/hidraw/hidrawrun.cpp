@@ -16,10 +16,25 @@
 namespace {
 
 volatile std::sig_atomic_t togglesAsked = 0;
+volatile std::sig_atomic_t endAsked = 0;
 
 void askToggle(int)
 {
     togglesAsked = togglesAsked + 1;
+}
+
+void askEnd(int signal)
+{
+    endAsked = signal;
+}
+
+// Without SA_RESTART, so that a signal ends the wait for the command.
+void handle(int signal, void (*handler)(int))
+{
+    struct sigaction action = {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
 }
 
 pid_t startPreloaded(char **command)
@@ -47,11 +62,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s\n", instrument.error().c_str());
         return 1;
     }
-    // Without SA_RESTART, so that the signal ends the wait for the command.
-    struct sigaction toggle = {};
-    toggle.sa_handler = askToggle;
-    sigemptyset(&toggle.sa_mask);
-    sigaction(SIGUSR1, &toggle, nullptr);
+    handle(SIGUSR1, askToggle);
+    // Interrupted, it passes the signal on and still removes the testbed.
+    handle(SIGINT, askEnd);
+    handle(SIGTERM, askEnd);
     std::fprintf(stderr,
                  "instrument at %s (testbed %s); kill -USR1 %d pulls it out or plugs it in\n",
                  HidrawInstrument::devicePath, instrument.rootDirectory().c_str(),
@@ -64,6 +78,10 @@ int main(int argc, char **argv)
     for (;;) {
         int status = 0;
         const pid_t ended = waitpid(child, &status, 0);
+        if (endAsked) {
+            kill(child, endAsked);
+            endAsked = 0;
+        }
         while (toggled < togglesAsked) {
             ++toggled;
             instrument.isPlugged() ? instrument.unplug() : instrument.plug();
