@@ -50,7 +50,9 @@ enum Row {
     StartupRow,
     MemoryRow,
     LatencyRow,
-    FastLatencyRow
+    FastLatencyRow,
+    HidrawRateRow,
+    HidrawPacedRateRow
 };
 
 // Targets.
@@ -388,6 +390,45 @@ void measureFastSweeps(WindowFigures &figures, FigureTable &table)
     }
 }
 
+// The worker loop at Speed Update 1 through the real hidapi library and the
+// emulated hidraw device, in turns with the drop-in simulator in the same
+// probe process; reported, with no target (the emulation's ioctls cross a
+// socket to umockdev's thread, which no user's machine does).
+void measureHidrawRates(const Plan &plan, FigureTable &table)
+{
+#ifdef TARVELO_BENCH_HIDRAW_PROBE
+    const int rounds = plan.cycles * 3;
+    for (const int transferUs : {0, defaultTransferUs}) {
+        progress(transferUs == 0 ? "real hidapi + emulated hidraw, 0 us transfers"
+                                 : "real hidapi + emulated hidraw, 1 ms transfers");
+        const int row = transferUs == 0 ? HidrawRateRow : HidrawPacedRateRow;
+        const QString figure = QStringLiteral("Worker loop, Speed Update 1, %1 us transfers: real "
+                                              "hidapi + emulated hidraw (median of %2)")
+                                   .arg(transferUs)
+                                   .arg(rounds);
+        ProbeProcess probe(
+            QStringLiteral(TARVELO_BENCH_HIDRAW_PROBE),
+            {QString::number(transferUs), QStringLiteral("1000"), QString::number(rounds)},
+            simulatorDirectory);
+        if (!probe.start() || !probe.waitForExit(rounds * 10000 + 60000) ||
+            probe.values(QStringLiteral("hidraw_exchanges_per_s")).size() != rounds) {
+            table.addFailure(row, figure, QStringLiteral("(reported)"), probe.failure());
+            continue;
+        }
+        const double viaHidraw =
+            Bench::median(probe.values(QStringLiteral("hidraw_exchanges_per_s")));
+        const double viaDropIn =
+            Bench::median(probe.values(QStringLiteral("dropin_exchanges_per_s")));
+        table.addInfo(row, figure, grouped(viaHidraw) + QStringLiteral(" exchanges/s"),
+                      QStringLiteral("drop-in simulator: %1 /s").arg(grouped(viaDropIn)),
+                      QStringLiteral("ratio %1 (reported)").arg(fixed(viaHidraw / viaDropIn, 3)));
+    }
+#else
+    Q_UNUSED(plan)
+    Q_UNUSED(table)
+#endif
+}
+
 void addWindowFailure(const QString &error, FigureTable &table)
 {
     table.addFailure(TickRow, tickFigure, tickTarget, error);
@@ -457,6 +498,9 @@ int main(int argc, char *argv[])
             addWindowFailure(windowError, table);
     }
     window.reset();
+    // A process of its own, alone: it keeps both cores busy.
+    if (withProbes)
+        measureHidrawRates(plan, table);
 
     std::printf("\n");
     table.print();

@@ -19,28 +19,13 @@
 // with a handle that hid_close has closed (or that hid_open never returned)
 // is a misuse: it is counted apart, touches nothing and returns -1.
 
+#include "model/simtypes.h"
+
 #include <stdint.h>
 
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-#define TARVELO_SIM_REPORT_SIZE 9
-
-enum TarveloSimDirection { TARVELO_SIM_SENT = 0, TARVELO_SIM_ANSWERED = 1 };
-
-// One transfer as the simulator saw it.
-typedef struct TarveloSimRecord
-{
-    int direction;      // TARVELO_SIM_SENT: the program sent a report;
-                        // TARVELO_SIM_ANSWERED: the program read one.
-    int result;         // what the hidapi call returned (-1 for a failure)
-    uint32_t frequency; // generator frequency after the transfer, Hz
-    unsigned char bytes[TARVELO_SIM_REPORT_SIZE]; // the report as sent, or the caller's
-                                                  // buffer as a read leaves it: the answer,
-                                                  // a short answer over the bytes it does
-                                                  // not cover, or untouched after a failure
-} TarveloSimRecord;
 
 // Back to the defaults: device present, no faults (hostile mode off, no
 // refused opens, short answers or forced readings, fault counts 0), transfers
@@ -116,38 +101,11 @@ void tarvelo_sim_force_reading(int ch, int value);
 void tarvelo_sim_hold_transfers(int on);
 int tarvelo_sim_held_transfers(void);
 
-// Random faults drawn from a generator of their own, seeded by `seed`, so
-// that the same settings give the same faults for the same calls. Chances
-// are per mille.
-typedef struct TarveloSimHostile
-{
-    uint32_t seed;
-    int burstChance;   // per transfer: a burst of failed transfers begins
-    int burstMax;      // a burst fails 1..burstMax transfers
-    int burstGap;      // transfers that succeed after a burst before another can begin
-    int refuseChance;  // per hid_open of the present device: it refuses
-    int refuseMax;     // and keeps refusing, 1..refuseMax opens in all
-    int shortChance;   // per read that succeeds: the answer is short, 0..8 bytes
-    int extremeChance; // per channel of an answer: the reading is 0 or 65535
-    int slowChance;    // per transfer: it takes slowMinUs..slowMaxUs longer
-    int slowMinUs;
-    int slowMaxUs;
-} TarveloSimHostile;
-
-// Turns the random faults on with these settings, or off with null.
+// Turns the random faults on with these settings (TarveloSimHostile,
+// simtypes.h), or off with null.
 void tarvelo_sim_set_hostile(const TarveloSimHostile *hostile);
 
 // Faults injected since reset, by any of the fault controls.
-typedef struct TarveloSimFaults
-{
-    long long failedTransfers; // transfers failed on purpose
-    long long bursts;          // random bursts begun
-    long long refusedOpens;    // opens of the present device refused
-    long long shortAnswers;
-    long long extremeReadings; // readings answered as 0 or 65535 at random
-    long long slowTransfers;
-} TarveloSimFaults;
-
 void tarvelo_sim_faults(TarveloSimFaults *out);
 
 #ifdef __cplusplus

@@ -1,0 +1,424 @@
+// The real hidapi library (Debian's libhidapi-hidraw, as ./libhidapi.so)
+// under the real window and worker thread, against the instrument emulated
+// at the kernel boundary: a umockdev testbed with the device's sysfs tree
+// and /dev/hidraw0, whose ioctls the simulator's link answers. The checks
+// are on the reports as the ioctls carried them.
+
+#include "hidrawinstrument.h"
+#include "instrumentmodel.h"
+#include "preloadedmain.h"
+#include "sweepwindowtesthelpers.h"
+
+#include <QFileInfo>
+#include <QtTest>
+
+#include <algorithm>
+#include <memory>
+
+using namespace SweepWindowTest;
+
+namespace {
+
+constexpr int waitMs = 30000;
+constexpr int sweepStart = 300000;
+constexpr int sweepStop = 1000000;
+
+bool isGeneratorSetting(const TarveloSimRecord &record)
+{
+    return record.direction == TARVELO_SIM_SENT && record.result != -1 && record.bytes[5] == 0 &&
+           record.bytes[6] == 0 && record.bytes[7] == 0 && record.bytes[8] == 0;
+}
+
+// The readings report the instrument answers at hz with channels 0 and 2
+// latched and no noise: channels crossed as 1, 0, 3, 2, 16-bit LE.
+QString answerHex(uint32_t hz)
+{
+    const int ch0 = InstrumentModel::response(0, hz);
+    const int ch2 = InstrumentModel::response(2, hz);
+    const unsigned char answer[9] = {0,
+                                     0,
+                                     0,
+                                     static_cast<unsigned char>(ch0),
+                                     static_cast<unsigned char>(ch0 >> 8),
+                                     0,
+                                     0,
+                                     static_cast<unsigned char>(ch2),
+                                     static_cast<unsigned char>(ch2 >> 8)};
+    return reportHex(answer);
+}
+
+QString describe(const QVector<TarveloSimRecord> &records)
+{
+    QStringList lines;
+    for (const TarveloSimRecord &record : records)
+        lines << QStringLiteral("%1 %2 -> %3")
+                     .arg(record.direction == TARVELO_SIM_SENT ? "sent" : "read",
+                          reportHex(record.bytes))
+                     .arg(record.result);
+    return lines.join(QStringLiteral("; "));
+}
+
+// The value the graph draws at a key, or NaN when it has no such point.
+double graphValueAt(const QCPGraph *graph, double key)
+{
+    const auto point = graph->data()->findBegin(key, false);
+    if (point == graph->data()->constEnd() || point->key != key)
+        return qQNaN();
+    return point->value;
+}
+
+} // namespace
+
+class TestHidraw : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void generatorSettingsReachTheIoctl_data();
+    void generatorSettingsReachTheIoctl();
+    void sweepReportsReachTheIoctlAndReadingsTheCurves_data();
+    void sweepReportsReachTheIoctlAndReadingsTheCurves();
+    void unplugEndsTheSweepAndTheDeviceIsReopened();
+    void refusedTransfersDropTheDevice();
+    void failingDescriptorQueryKeepsTheDeviceClosed();
+
+private:
+    QVector<TarveloSimRecord> takeLog();
+    bool waitUntilReady();
+    bool waitUntilFailedAttemptShows();
+    bool waitForGeneratorSetting(const QString &hex);
+    void typeOnKeypad(const QString &digits);
+    void prepareSweep(int speedUpdate);
+    void unplugDuringASweep();
+    bool measuresAfterStart();
+
+    std::unique_ptr<HidrawInstrument> instrument;
+    WindowFixture fixture;
+    MainWindowInspector *inspect = nullptr;
+    QVector<TarveloSimRecord> seen;
+};
+
+QVector<TarveloSimRecord> TestHidraw::takeLog()
+{
+    QVector<TarveloSimRecord> records(4096);
+    QVector<TarveloSimRecord> all;
+    while (const int taken = instrument->link().takeLog(records.data(), records.size()))
+        all += records.mid(0, taken);
+    return all;
+}
+
+bool TestHidraw::waitUntilReady()
+{
+    return QTest::qWaitFor(
+        [this] {
+            return inspect->ui().pushButton->isEnabled() &&
+                   inspect->statusLabel().text() == QLatin1String("Connect Device");
+        },
+        waitMs);
+}
+
+// A failed connection attempt: the library finds no device to open.
+bool TestHidraw::waitUntilFailedAttemptShows()
+{
+    return QTest::qWaitFor(
+        [this] {
+            return !inspect->ui().pushButton->isEnabled() &&
+                   inspect->statusLabel().text() == QLatin1String("Connect error");
+        },
+        waitMs);
+}
+
+bool TestHidraw::waitForGeneratorSetting(const QString &hex)
+{
+    return QTest::qWaitFor(
+        [this, &hex] {
+            seen += takeLog();
+            for (auto record = seen.crbegin(); record != seen.crend(); ++record) {
+                if (isGeneratorSetting(*record))
+                    return reportHex(record->bytes) == hex;
+            }
+            return false;
+        },
+        waitMs);
+}
+
+void TestHidraw::initTestCase()
+{
+    // The test runs where the real library is ./libhidapi.so.
+    const QString library = QFileInfo(QStringLiteral("libhidapi.so")).canonicalFilePath();
+    QVERIFY2(library.contains(QLatin1String("libhidapi-hidraw.so")), qPrintable(library));
+
+    instrument = std::make_unique<HidrawInstrument>();
+    QVERIFY2(instrument->isReady(), instrument->error().c_str());
+    InstrumentLink &link = instrument->link();
+    link.setTransferMicroseconds(0);
+    link.setNoise(0, 1);
+    link.setLog(true);
+
+    QVERIFY(fixture.open());
+    inspect = fixture.inspect.get();
+    // The device watch runs on its own timer throughout: the program opens
+    // and re-opens the device by itself.
+    QVERIFY(inspect->deviceTimer()->isActive());
+    QVERIFY(waitUntilReady());
+    QTRY_COMPARE_WITH_TIMEOUT(instrument->openFiles(), 1, waitMs);
+    // The first generator pass sends the start value.
+    QVERIFY(waitForGeneratorSetting(QStringLiteral("00 40 42 0F 00 00 00 00 00")));
+}
+
+void TestHidraw::init()
+{
+    instrument->link().failAlways(false);
+    instrument->refuseDescriptor(false);
+    instrument->plug();
+    if (inspect->ui().pushButton->isChecked())
+        clickStartStop(*inspect);
+    QVERIFY(waitUntilReady());
+    // Speed Update 1 would keep generator settings from going out.
+    if (inspect->exchange().getUpdatePeriod() != 500)
+        prepareSweep(500);
+    seen.clear();
+    takeLog();
+}
+
+void TestHidraw::cleanupTestCase()
+{
+    if (!instrument)
+        return;
+    QVERIFY(fixture.close());
+    // Every handle the program opened went back through hid_close: no file
+    // is left open on the device (the emulation sees a close a little
+    // later, in its own thread), and none was closed twice or used after.
+    QTRY_COMPARE_WITH_TIMEOUT(instrument->openFiles(), 0, waitMs);
+    QCOMPARE(instrument->link().misuses(), 0);
+    instrument.reset();
+}
+
+void TestHidraw::typeOnKeypad(const QString &digits)
+{
+    const auto keyLabelled = [this](const QString &label) -> QPushButton * {
+        for (QPushButton *button : inspect->ui().page2->findChildren<QPushButton *>()) {
+            if (button->text() == label)
+                return button;
+        }
+        return nullptr;
+    };
+    QPushButton *clear = keyLabelled(QStringLiteral("C"));
+    QVERIFY(clear);
+    QTest::mouseClick(clear, Qt::LeftButton);
+    for (const QChar digit : digits) {
+        QPushButton *key = keyLabelled(QString(digit));
+        QVERIFY2(key, qPrintable(QString(digit)));
+        QTest::mouseClick(key, Qt::LeftButton);
+    }
+}
+
+void TestHidraw::generatorSettingsReachTheIoctl_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("report");
+    QTest::newRow("12345 Hz") << "12345"
+                              << "00 39 30 00 00 00 00 00 00";
+    QTest::newRow("40 MHz") << "40000000"
+                            << "00 00 5A 62 02 00 00 00 00";
+    QTest::newRow("back to 1 MHz") << "1000000"
+                                   << "00 40 42 0F 00 00 00 00 00";
+}
+
+void TestHidraw::generatorSettingsReachTheIoctl()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, report);
+    inspect->ui().actionFreq_gen->hover();
+    typeOnKeypad(typed);
+    QVERIFY2(waitForGeneratorSetting(report), qPrintable(describe(seen)));
+    QCOMPARE(instrument->link().generatorFrequency(), typed.toUInt());
+    inspect->ui().actionTarvelo->hover();
+}
+
+// Channels 0 and 2, the sweep from 300 kHz to 1 MHz at Resolution 100 and
+// the given Speed Update, which a refresh tick of a first sweep adopts.
+void TestHidraw::prepareSweep(int speedUpdate)
+{
+    Ui::MainWindow &ui = inspect->ui();
+    ui.spinBoxFreqStart->setValue(sweepStart);
+    ui.spinBoxFreqStop->setValue(sweepStop);
+    ui.spinBoxFreqStep->setValue(100);
+    ui.checkBoxScaled->setChecked(false);
+    ui.checkBoxC1->setChecked(true);
+    ui.checkBoxC2->setChecked(false);
+    ui.checkBoxC3->setChecked(true);
+    ui.checkBoxC4->setChecked(false);
+    ui.horizontalSlider_SpeedDiff->setValue(speedUpdate);
+    clickStartStop(*inspect);
+    QTRY_COMPARE_WITH_TIMEOUT(inspect->exchange().getUpdatePeriod(), speedUpdate, waitMs);
+    clickStartStop(*inspect);
+}
+
+void TestHidraw::sweepReportsReachTheIoctlAndReadingsTheCurves_data()
+{
+    QTest::addColumn<int>("speedUpdate");
+    QTest::addColumn<QStringList>("firstExchange");
+
+    // Point 1 of the first cycle lies at 300350 Hz: 3E 95 04 00.
+    const QString answer = answerHex(300350);
+    QTest::newRow("Speed Update 500: setting, pause, request, read")
+        << 500
+        << QStringList{"sent 00 3E 95 04 00 C5 00 00 00 -> 9",
+                       "sent 00 00 00 00 00 C5 00 00 00 -> 9", "read " + answer + " -> 9"};
+    QTest::newRow("Speed Update 300: one pace flag")
+        << 300
+        << QStringList{"sent 00 3E 95 04 00 85 00 00 00 -> 9",
+                       "sent 00 00 00 00 00 85 00 00 00 -> 9", "read " + answer + " -> 9"};
+    QTest::newRow("Speed Update 1: the request carries the frequency")
+        << 1 << QStringList{"sent 00 3E 95 04 00 05 00 00 00 -> 9", "read " + answer + " -> 9"};
+}
+
+void TestHidraw::sweepReportsReachTheIoctlAndReadingsTheCurves()
+{
+    QFETCH(int, speedUpdate);
+    QFETCH(QStringList, firstExchange);
+    const QCustomPlot *plot = inspect->ui().widgetCustomPlot;
+
+    prepareSweep(speedUpdate);
+    takeLog();
+    clickStartStop(*inspect);
+    QVERIFY(waitForPoint(*inspect, 2, waitMs));
+    // The first sweep's last exchange may still come in after STOP; the new
+    // sweep's first report is the only one to carry point 1's 300350 Hz,
+    // which later cycles never measure.
+    const auto isPointOne = [](const TarveloSimRecord &record) {
+        return record.direction == TARVELO_SIM_SENT &&
+               reportHex(record.bytes + 1, 4) == "3E 95 04 00";
+    };
+    QVector<TarveloSimRecord> records;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            records += takeLog();
+            const auto start = std::find_if(records.begin(), records.end(), isPointOne);
+            return records.end() - start >= firstExchange.size();
+        },
+        waitMs));
+    records.erase(records.begin(), std::find_if(records.begin(), records.end(), isPointOne));
+    const QString first = describe(records.mid(0, firstExchange.size()));
+    QCOMPARE(first, firstExchange.join(QStringLiteral("; ")));
+
+    // Point 0 is measured only at the wraps, always at 300 kHz: once a wrap
+    // has come, the curves of the enabled channels show that reading there,
+    // and the disabled channels' stay at 0.
+    const double key = sweepStart;
+    QTRY_COMPARE_WITH_TIMEOUT(graphValueAt(plot->graph(0), key),
+                              double(InstrumentModel::response(0, sweepStart)), waitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(graphValueAt(plot->graph(2), key),
+                              double(InstrumentModel::response(2, sweepStart)), waitMs);
+    QCOMPARE(graphValueAt(plot->graph(1), key), 0.0);
+    QCOMPARE(graphValueAt(plot->graph(3), key), 0.0);
+    clickStartStop(*inspect);
+}
+
+bool TestHidraw::measuresAfterStart()
+{
+    takeLog();
+    clickStartStop(*inspect);
+    return QTest::qWaitFor(
+        [this] {
+            for (const TarveloSimRecord &record : takeLog()) {
+                if (record.direction == TARVELO_SIM_ANSWERED && record.result == 9)
+                    return inspect->exchange().getProgress() > 0;
+            }
+            return false;
+        },
+        waitMs);
+}
+
+// Pulls the device out during a sweep. Transfers on the open file then fail
+// with ENODEV and the library finds no device to open: the watch drops the
+// link, ends the sweep and shows the failed attempts.
+void TestHidraw::unplugDuringASweep()
+{
+    prepareSweep(500);
+    QVERIFY(measuresAfterStart());
+    instrument->unplug();
+    QVERIFY(waitUntilFailedAttemptShows());
+    const QString wrong = idleMismatches(*inspect);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    QVERIFY(!inspect->ui().cB_device_enable->isChecked());
+    // The abandoned handle is closed: its file leaves the device.
+    QTRY_COMPARE_WITH_TIMEOUT(instrument->openFiles(), 0, waitMs);
+}
+
+void TestHidraw::unplugEndsTheSweepAndTheDeviceIsReopened()
+{
+    unplugDuringASweep();
+    if (QTest::currentTestFailed())
+        return;
+
+    // Back: the program opens the device by itself, and a new sweep measures.
+    instrument->plug();
+    QVERIFY(waitUntilReady());
+    QTRY_COMPARE_WITH_TIMEOUT(instrument->openFiles(), 1, waitMs);
+    QVERIFY(measuresAfterStart());
+    clickStartStop(*inspect);
+    QCOMPARE(instrument->link().misuses(), 0);
+}
+
+void TestHidraw::refusedTransfersDropTheDevice()
+{
+    prepareSweep(500);
+    QVERIFY(measuresAfterStart());
+    const int queriesBefore = instrument->descriptorQueries();
+
+    // Every feature report fails with EPIPE: the failures pile up, the watch
+    // drops the device, which ends the sweep, and opens it anew.
+    instrument->link().failAlways(true);
+    QTRY_VERIFY_WITH_TIMEOUT(!inspect->ui().pushButton->isChecked(), waitMs);
+    const QString wrong = idleMismatches(*inspect);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    QTRY_VERIFY_WITH_TIMEOUT(instrument->descriptorQueries() > queriesBefore, waitMs);
+    QVERIFY(waitUntilReady());
+    bool failedTransferSeen = false;
+    for (const TarveloSimRecord &record : takeLog())
+        failedTransferSeen = failedTransferSeen || record.result == -1;
+    QVERIFY(failedTransferSeen);
+    // The handle it gave up is closed; only the new one is open.
+    QTRY_COMPARE_WITH_TIMEOUT(instrument->openFiles(), 1, waitMs);
+
+    instrument->link().failAlways(false);
+    QVERIFY(measuresAfterStart());
+    clickStartStop(*inspect);
+}
+
+void TestHidraw::failingDescriptorQueryKeepsTheDeviceClosed()
+{
+#ifdef __SANITIZE_ADDRESS__
+    // Not a fault of the program: it gets null from hid_open and has nothing
+    // to free.
+    QSKIP("libhidapi-hidraw 0.13.1 leaks the error text of an open whose descriptor-size query "
+          "fails (340 bytes each, allocated in hid_open_path), which the leak checker reports; "
+          "the plain and thread-sanitizer builds run this test");
+#endif
+    unplugDuringASweep();
+    if (QTest::currentTestFailed())
+        return;
+
+    // The device is back but its descriptor cannot be read: every attempt
+    // opens the file, fails and closes it again.
+    instrument->refuseDescriptor(true);
+    const int queriesBefore = instrument->descriptorQueries();
+    instrument->plug();
+    QTRY_VERIFY_WITH_TIMEOUT(instrument->descriptorQueries() >= queriesBefore + 2, waitMs);
+    QCOMPARE(inspect->statusLabel().text(), QStringLiteral("Connect error"));
+    QVERIFY(!inspect->ui().pushButton->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(instrument->openFiles(), 0, waitMs);
+
+    instrument->refuseDescriptor(false);
+    QVERIFY(waitUntilReady());
+    QTRY_COMPARE_WITH_TIMEOUT(instrument->openFiles(), 1, waitMs);
+}
+
+TARVELO_HIDRAW_TEST_MAIN(TestHidraw)
+#include "tst_hidraw.moc"
