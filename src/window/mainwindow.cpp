@@ -1,4 +1,5 @@
 #include "mainwindow.h"
+#include "generatorkeyboard.h"
 #include "ui_mainwindow.h"
 
 #include <QThread>
@@ -35,6 +36,7 @@ MainWindow::MainWindow(QWidget *parent)
     exchangeData.setFreqStep(ui->spinBoxFreqStep->value());
 
     applyStyleSheets();
+    new GeneratorKeyboard(*ui, this);
     connectMenuEntries();
     connectOffsetControls();
 
