@@ -97,18 +97,10 @@ bool GeneratorKeyboard::isKeypadKey(const QEvent *event) const
 }
 
 // Qt moves the focus into the page shown only when it was inside the page
-// hidden, and may then put it back into the offset box, where it last was.
-// The generator page takes the focus itself whenever it is shown. Leaving it,
-// the sweep page gets back the focus it had, which Qt would not do since the
-// focus was on the generator page itself rather than inside it.
+// hidden, and then back to where it last was on that page: for the generator
+// page that may be the offset box. The page takes the focus itself instead.
 void GeneratorKeyboard::placeFocus(int index)
 {
-    QWidget *shown = pages->widget(index);
-    if (shown == generatorPage) {
+    if (pages->widget(index) == generatorPage)
         generatorPage->setFocus(Qt::OtherFocusReason);
-        return;
-    }
-    QWidget *remembered = shown->focusWidget();
-    if (!pages->window()->focusWidget() && remembered)
-        remembered->setFocus(Qt::OtherFocusReason);
 }
