@@ -12,10 +12,11 @@ namespace {
 constexpr int pressShownMs = 100;
 
 // Clicks the button as the mouse would, then shows it pressed for a moment so
-// that the user sees which button the key worked. The click comes at once
-// rather than at the end of the pressed look: a quick run of keys is then
-// taken in order, a repeated key is not lost, and a button that an earlier
-// key disabled ignores the next one.
+// that the user sees which button the key worked. Qt's animateClick() would
+// click only when the pressed look ends: the same key typed again within that
+// time restarts it and is lost, and an operator key that an earlier key has
+// disabled in the meantime still clicks. Clicking at once takes a quick run
+// of keys in order, each against the buttons' state of the moment.
 void clickVisibly(QAbstractButton *button, QTimer *release)
 {
     if (!button->isEnabled())
