@@ -88,7 +88,8 @@ private slots:
     void leavingTheGeneratorPageGivesTheSweepPageItsFocus();
 
 private:
-    // Back to value 0 with nothing pending, the instrument set to 0 Hz.
+    // Back to value 0 with nothing pending, the instrument set to 0 Hz, so
+    // that the value a row ends with reaches it as a new setting.
     void resetKeypad();
     // Space-separated keypad labels, and "OffSet", clicked with the mouse.
     void click(const QString &labels);
@@ -157,9 +158,8 @@ void TestKeyboard::resetKeypad()
 {
     if (inspect->calcOperation() != 0)
         click(QStringLiteral("="));
-    log.restart();
     click(QStringLiteral("C"));
-    QVERIFY(log.waitForLast(0, settingTimeoutMs));
+    QVERIFY(QTest::qWaitFor([this] { return log.lastSent() == 0; }, settingTimeoutMs));
     log.restart();
 }
 

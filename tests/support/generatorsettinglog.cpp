@@ -5,8 +5,16 @@
 
 void GeneratorSettingLog::restart()
 {
-    sim.takeLog();
+    lastBeforeRestart = lastSent();
     seen.clear();
+}
+
+std::optional<qint32> GeneratorSettingLog::lastSent()
+{
+    const QVector<TarveloSimRecord> found = settings();
+    if (found.isEmpty())
+        return lastBeforeRestart;
+    return frequencyOf(found.last());
 }
 
 QVector<TarveloSimRecord> GeneratorSettingLog::settings()

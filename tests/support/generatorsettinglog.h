@@ -5,6 +5,8 @@
 
 #include <QVector>
 
+#include <optional>
+
 // The generator settings that the instrument simulator receives, read from
 // its log: the reports sent with a control word of 0 (a sweep's reports
 // always carry channel or pace bits). The worker looks at the generator
@@ -14,7 +16,8 @@ class GeneratorSettingLog
 public:
     explicit GeneratorSettingLog(const SimClient &sim) : sim(sim) {}
 
-    // Forgets what the simulator has logged so far.
+    // Forgets what the simulator has logged so far, except which setting
+    // came last.
     void restart();
     // Collects the simulator's log and returns the generator settings seen
     // since restart().
@@ -24,6 +27,9 @@ public:
     // Waits until the last generator setting seen carries hz; when it does not
     // come, says which settings did.
     bool waitForLast(qint32 hz, int timeoutMs);
+    // The frequency of the last generator setting seen, also before
+    // restart(); none before the first.
+    std::optional<qint32> lastSent();
 
     static qint32 frequencyOf(const TarveloSimRecord &record);
     static bool isGeneratorSetting(const TarveloSimRecord &record);
@@ -31,6 +37,7 @@ public:
 private:
     const SimClient &sim;
     QVector<TarveloSimRecord> seen;
+    std::optional<qint32> lastBeforeRestart;
 };
 
 #endif // TARVELO_GENERATORSETTINGLOG_H
