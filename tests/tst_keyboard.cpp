@@ -88,8 +88,8 @@ private slots:
     void leavingTheGeneratorPageGivesTheSweepPageItsFocus();
 
 private:
-    // Back to value 0 with nothing pending, the instrument set to 0 Hz, so
-    // that the value a row ends with reaches it as a new setting.
+    // Back to value 0 with nothing pending, and 0 the last generator setting
+    // sent, so that the value a row ends with goes out as a new setting.
     void resetKeypad();
     // Space-separated keypad labels, and "OffSet", clicked with the mouse.
     void click(const QString &labels);
@@ -145,6 +145,8 @@ void TestKeyboard::cleanupTestCase()
 // page shown.
 void TestKeyboard::cleanup()
 {
+    if (!window)
+        return;
     Ui::MainWindow &ui = inspect->ui();
     ui.checkBoxOffSet->setChecked(false);
     ui.spinBoxOffSet->setValue(0);
