@@ -4,6 +4,7 @@
 // frequency once a second, so each check waits for a pass or two.
 
 #include "eventloopexit.h"
+#include "generatorsettinglog.h"
 #include "mainwindowinspector.h"
 #include "simclient.h"
 
@@ -14,23 +15,7 @@
 #include <memory>
 
 namespace {
-
 constexpr int settingTimeoutMs = 10000;
-
-qint32 frequencyOf(const TarveloSimRecord &record)
-{
-    return qint32(quint32(record.bytes[1]) | quint32(record.bytes[2]) << 8 |
-                  quint32(record.bytes[3]) << 16 | quint32(record.bytes[4]) << 24);
-}
-
-// A generator setting is a report sent with a control word of 0; the sweep's
-// reports always carry channel or pace bits.
-bool isGeneratorSetting(const TarveloSimRecord &record)
-{
-    return record.direction == TARVELO_SIM_SENT && record.result != -1 && record.bytes[5] == 0 &&
-           record.bytes[6] == 0 && record.bytes[7] == 0 && record.bytes[8] == 0;
-}
-
 } // namespace
 
 class TestGenerator : public QObject
@@ -54,16 +39,14 @@ private:
     void typeSequence(const QString &sequence);
     double value() const { return inspect->exchange().getGenFreq(); }
 
-    // Forgets what the simulator has logged so far.
-    void startWatching();
-    // Collects the simulator's log and returns the generator settings seen
-    // since startWatching().
-    QVector<TarveloSimRecord> settingsSeen();
-    // Waits until the last generator setting seen carries hz.
-    bool waitForSetting(qint32 hz);
+    static qint32 frequencyOf(const TarveloSimRecord &record)
+    {
+        return GeneratorSettingLog::frequencyOf(record);
+    }
+    bool waitForSetting(qint32 hz) { return log.waitForLast(hz, settingTimeoutMs); }
 
     SimClient sim;
-    QVector<TarveloSimRecord> seen;
+    GeneratorSettingLog log{sim};
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<MainWindowInspector> inspect;
     QHash<QString, QPushButton *> keys;
@@ -85,7 +68,7 @@ void TestGenerator::initTestCase()
     // Once the device watch has opened the instrument, the first generator
     // pass sends the start value.
     QVERIFY(waitForSetting(1000000));
-    const QVector<TarveloSimRecord> settings = settingsSeen();
+    const QVector<TarveloSimRecord> settings = log.settings();
     QCOMPARE(settings.size(), 1);
     QCOMPARE(reportHex(settings.first().bytes), QStringLiteral("00 40 42 0F 00 00 00 00 00"));
     QCOMPARE(sim.generatorFrequency(), 1000000u);
@@ -126,49 +109,15 @@ void TestGenerator::typeSequence(const QString &sequence)
     }
 }
 
-void TestGenerator::startWatching()
-{
-    sim.takeLog();
-    seen.clear();
-}
-
-QVector<TarveloSimRecord> TestGenerator::settingsSeen()
-{
-    seen += sim.takeLog();
-    QVector<TarveloSimRecord> settings;
-    for (const TarveloSimRecord &record : qAsConst(seen)) {
-        if (isGeneratorSetting(record))
-            settings << record;
-    }
-    return settings;
-}
-
-bool TestGenerator::waitForSetting(qint32 hz)
-{
-    const bool arrived = QTest::qWaitFor(
-        [this, hz] {
-            const QVector<TarveloSimRecord> settings = settingsSeen();
-            return !settings.isEmpty() && frequencyOf(settings.last()) == hz;
-        },
-        settingTimeoutMs);
-    if (!arrived) {
-        QStringList sent;
-        for (const TarveloSimRecord &record : settingsSeen())
-            sent << QString::number(frequencyOf(record));
-        qWarning("waited for %d Hz; settings seen: %s", hz, qPrintable(sent.join(", ")));
-    }
-    return arrived;
-}
-
 void TestGenerator::typedValueIsSentOnlyWhenItChanges()
 {
-    startWatching();
+    log.restart();
     typeSequence(QStringLiteral("C 12345"));
     QVERIFY(waitForSetting(12345));
 
     // A value that stood at a pass may have gone out on the way, but each
     // setting differs from the one before it, and all are typed values.
-    const QVector<TarveloSimRecord> settings = settingsSeen();
+    const QVector<TarveloSimRecord> settings = log.settings();
     QCOMPARE(reportHex(settings.last().bytes), QStringLiteral("00 39 30 00 00 00 00 00 00"));
     const QVector<qint32> typedOnTheWay{0, 1, 12, 123, 1234, 12345};
     for (int i = 0; i < settings.size(); ++i) {
@@ -179,23 +128,23 @@ void TestGenerator::typedValueIsSentOnlyWhenItChanges()
     QCOMPARE(sim.generatorFrequency(), 12345u);
 
     // Keys that leave the value as it is send nothing, pass after pass.
-    startWatching();
+    log.restart();
     typeSequence(QStringLiteral("M ="));
     QCOMPARE(value(), 12345.0);
     QTest::qWait(1500);
-    QVERIFY(settingsSeen().isEmpty());
-    QCOMPARE(seen.size(), 0);
+    QVERIFY(log.settings().isEmpty());
+    QCOMPARE(log.records().size(), 0);
 
     press(QStringLiteral("=>"));
     QVERIFY(waitForSetting(12355));
-    QCOMPARE(settingsSeen().size(), 1);
-    QCOMPARE(reportHex(settingsSeen().last().bytes), QStringLiteral("00 43 30 00 00 00 00 00 00"));
+    QCOMPARE(log.settings().size(), 1);
+    QCOMPARE(reportHex(log.settings().last().bytes), QStringLiteral("00 43 30 00 00 00 00 00 00"));
 }
 
 void TestGenerator::offsetIsAddedOnceToWhatIsSent()
 {
     Ui::MainWindow &ui = inspect->ui();
-    startWatching();
+    log.restart();
     typeSequence(QStringLiteral("C 20000"));
     QTest::keyClick(ui.spinBoxOffSet, Qt::Key_Up);
     QCOMPARE(ui.spinBoxOffSet->value(), 1000);
@@ -209,7 +158,7 @@ void TestGenerator::offsetIsAddedOnceToWhatIsSent()
     QCOMPARE(ui.lcdNumber->value(), 20010.0);
     QVERIFY(waitForSetting(21010));
     const QVector<qint32> typed{0, 2, 20, 200, 2000, 20000, 20010, 20020};
-    for (const TarveloSimRecord &record : settingsSeen()) {
+    for (const TarveloSimRecord &record : log.settings()) {
         const qint32 hz = frequencyOf(record);
         QVERIFY2(typed.contains(hz) || typed.contains(hz - 1000), qPrintable(QString::number(hz)));
     }
@@ -240,13 +189,14 @@ void TestGenerator::pendingOperationSurvivesPageSwitchesAndASweep()
     ui.actionTarvelo->hover();
     QCOMPARE(ui.stackedWidget->currentWidget(), ui.page1);
     QTRY_VERIFY_WITH_TIMEOUT(ui.pushButton->isEnabled(), settingTimeoutMs);
-    startWatching();
+    log.restart();
     QTest::mouseClick(ui.pushButton, Qt::LeftButton);
     QCOMPARE(ui.pushButton->text(), QStringLiteral("STOP"));
     // The sweep is under way once the worker reads the channels.
     QVERIFY(QTest::qWaitFor(
         [this] {
-            seen += sim.takeLog();
+            log.settings();
+            const QVector<TarveloSimRecord> &seen = log.records();
             return std::any_of(seen.cbegin(), seen.cend(), [](const TarveloSimRecord &record) {
                 return record.direction == TARVELO_SIM_ANSWERED;
             });
@@ -263,12 +213,12 @@ void TestGenerator::pendingOperationSurvivesPageSwitchesAndASweep()
     QCOMPARE(inspect->calcOperation(), 15);
     QVERIFY(!ui.pushButton_17->isEnabled());
 
-    startWatching();
+    log.restart();
     press(QStringLiteral("="));
     QCOMPARE(ui.lcdNumber->value(), 12.0);
     QVERIFY(ui.pushButton_17->isEnabled());
     QVERIFY(waitForSetting(12));
-    QCOMPARE(reportHex(settingsSeen().last().bytes), QStringLiteral("00 0C 00 00 00 00 00 00 00"));
+    QCOMPARE(reportHex(log.settings().last().bytes), QStringLiteral("00 0C 00 00 00 00 00 00 00"));
 }
 
 void TestGenerator::settingsEntryIsShownDisabled()

@@ -1,4 +1,5 @@
 #include "mainwindow.h"
+#include "generatorkeyboard.h"
 #include "sweepreadout.h"
 #include "ui_mainwindow.h"
 
@@ -36,6 +37,7 @@ MainWindow::MainWindow(QWidget *parent)
     exchangeData.setFreqStep(ui->spinBoxFreqStep->value());
 
     applyStyleSheets();
+    new GeneratorKeyboard(*ui, this);
     connectMenuEntries();
     connectOffsetControls();
     installSweepReadout(this, *ui, exchangeData);
