@@ -28,3 +28,11 @@ set_tests_properties(tst_demolauncher PROPERTIES
   FIXTURES_REQUIRED tarvelo_stage
   ENVIRONMENT "${TARVELO_TEST_ENVIRONMENT}"
   TIMEOUT 300)
+
+# scripts/package itself: a Release build of its own, packed and checked by
+# lintian. Once per test run is enough, so the sanitizer builds leave it out.
+if(TARVELO_SANITIZE STREQUAL "")
+  add_test(NAME package_deb
+    COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/package ${CMAKE_BINARY_DIR}/packaging/deb-build)
+  set_tests_properties(package_deb PROPERTIES TIMEOUT 1500)
+endif()
