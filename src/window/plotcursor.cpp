@@ -16,6 +16,8 @@ constexpr double readoutGap = 4.0;
 const QMargins readoutPadding(4, 1, 4, 1);
 const QColor readoutBackground(255, 255, 255, 224);
 const QColor lineColour(96, 96, 96);
+// Pixels around the line and the texts that antialiasing and rounding may touch.
+constexpr int paintMargin = 2;
 
 // The index of the data point whose key is nearest `key` (the lower one of
 // two at the same distance); -1 for no data. The container is sorted by key.
@@ -35,6 +37,30 @@ int nearestPoint(const QCPGraphDataContainer &points, double key)
     return int((key - below->key <= above->key - key ? below : above) - begin);
 }
 
+// Drops the repaints a widget asks for while it lives. Unlike
+// QWidget::setUpdatesEnabled, it asks for no repaint of the whole widget at
+// its end. Leaves a widget whose updates someone else holds as it is.
+class HeldRepaints
+{
+public:
+    explicit HeldRepaints(QWidget *widget) : widget(widget), holding(widget->updatesEnabled())
+    {
+        if (holding)
+            widget->setAttribute(Qt::WA_UpdatesDisabled, true);
+    }
+    ~HeldRepaints()
+    {
+        if (holding)
+            widget->setAttribute(Qt::WA_UpdatesDisabled, false);
+    }
+    HeldRepaints(const HeldRepaints &) = delete;
+    HeldRepaints &operator=(const HeldRepaints &) = delete;
+
+private:
+    QWidget *widget;
+    bool holding;
+};
+
 } // namespace
 
 PlotCursor::PlotCursor(QCustomPlot *plot, const QStringList &channelNames,
@@ -50,6 +76,11 @@ PlotCursor::PlotCursor(QCustomPlot *plot, const QStringList &channelNames,
     // Every full redraw reads the point under the pointer again, once the
     // axes are laid out and before anything is drawn.
     connect(plot, &QCustomPlot::afterLayout, this, [this] { refresh(); });
+    connect(plot, &QCustomPlot::afterReplot, this, [this] {
+        ++fullRedraws;
+        if (layer)
+            drawnArea = readoutArea();
+    });
 }
 
 QString PlotCursor::layerName()
@@ -210,8 +241,47 @@ void PlotCursor::setShown(bool shown)
         texts[row]->setVisible(shown && row < rows);
 }
 
+// Redraws the layer's buffer, then repaints the plot only where the readout
+// stood and where it stands now: blending all the plot's buffers over the
+// whole widget would cost a good part of a full redraw.
 void PlotCursor::redrawLayer()
 {
-    if (layer)
+    if (!layer)
+        return;
+    const QRegion before = drawnArea;
+    const int fullRedrawsBefore = fullRedraws;
+    {
+        // The layer asks for a repaint of the whole plot.
+        const HeldRepaints held(plot);
         layer->replot();
+    }
+    // A layer whose buffer is out of date (after a resize, say) has the whole
+    // plot redrawn instead, and that is to be repainted whole.
+    if (fullRedraws != fullRedrawsBefore) {
+        plot->update();
+        return;
+    }
+    drawnArea = readoutArea();
+    plot->update(before | drawnArea);
+}
+
+// The pixels the visible line and texts cover: the line's column across the
+// axis rect, and each text's box with its padding.
+QRegion PlotCursor::readoutArea() const
+{
+    QRegion area;
+    const QMargins margin(paintMargin, paintMargin, paintMargin, paintMargin);
+    if (line->visible()) {
+        const QRect axes = plot->axisRect()->rect();
+        const int x = qRound(line->point1->pixelPosition().x());
+        area += QRect(x, axes.top(), 1, axes.height()) + margin;
+    }
+    for (const QCPItemText *text : texts) {
+        if (text->visible())
+            area += QRectF(text->topLeft->pixelPosition(), text->bottomRight->pixelPosition())
+                        .normalized()
+                        .toAlignedRect() +
+                    margin;
+    }
+    return area;
 }
