@@ -7,6 +7,7 @@
 #include <qcustomplot.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -216,9 +217,22 @@ void PlotCursor::showPoint(int point, const QCPGraph &reference)
                       readingText(graph->data()->at(point)->value));
         text->setColor(graph->pen().color());
     }
+    measureReadoutWidth();
     // Beside the line, on the side with more room.
     const double linePixel = plot->xAxis->coordToPixel(hz);
     arrangeBeside(linePixel > plot->axisRect()->rect().center().x());
+}
+
+// The width of the widest text in use, with its padding: what a repaint of
+// the readout's place must cover. Cheaper than asking the items, which lay
+// their texts out again for every corner asked for.
+void PlotCursor::measureReadoutWidth()
+{
+    const QFontMetricsF metrics(texts[0]->font());
+    double widest = 0.0;
+    for (int row = 0; row < rows; ++row)
+        widest = std::max(widest, metrics.horizontalAdvance(texts[row]->text()));
+    readoutWidth = std::ceil(widest) + readoutPadding.left() + readoutPadding.right();
 }
 
 // The rows stand one under the other, each placed from the top of the line
@@ -226,6 +240,7 @@ void PlotCursor::showPoint(int point, const QCPGraph &reference)
 // text, and a chain of them would measure every row above again.
 void PlotCursor::arrangeBeside(bool leftOfLine)
 {
+    readoutLeftOfLine = leftOfLine;
     const Qt::Alignment side = leftOfLine ? Qt::AlignRight : Qt::AlignLeft;
     for (int row = 0; row < texts.size(); ++row) {
         texts[row]->setPositionAlignment(side | Qt::AlignTop);
@@ -265,23 +280,19 @@ void PlotCursor::redrawLayer()
     plot->update(before | drawnArea);
 }
 
-// The pixels the visible line and texts cover: the line's column across the
-// axis rect, and each text's box with its padding.
+// The pixels the shown line and texts cover: the line's column across the
+// axis rect, and the column of texts beside it.
 QRegion PlotCursor::readoutArea() const
 {
-    QRegion area;
+    if (!isShown())
+        return QRegion();
     const QMargins margin(paintMargin, paintMargin, paintMargin, paintMargin);
-    if (line->visible()) {
-        const QRect axes = plot->axisRect()->rect();
-        const int x = qRound(line->point1->pixelPosition().x());
-        area += QRect(x, axes.top(), 1, axes.height()) + margin;
-    }
-    for (const QCPItemText *text : texts) {
-        if (text->visible())
-            area += QRectF(text->topLeft->pixelPosition(), text->bottomRight->pixelPosition())
-                        .normalized()
-                        .toAlignedRect() +
-                    margin;
-    }
-    return area;
+    const QRect axes = plot->axisRect()->rect();
+    const QPointF top = line->point1->pixelPosition();
+    const QRect lineColumn = QRectF(top.x() - 0.5, axes.top(), 1.0, axes.height()).toAlignedRect();
+    const double textsLeft =
+        readoutLeftOfLine ? top.x() - readoutGap - readoutWidth : top.x() + readoutGap;
+    const QRect textColumn =
+        QRectF(textsLeft, top.y() + readoutGap, readoutWidth, rows * rowHeight).toAlignedRect();
+    return QRegion(lineColumn + margin) + (textColumn + margin);
 }

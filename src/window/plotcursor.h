@@ -54,6 +54,7 @@ private:
     void pointerMoved(const QPoint &position, bool buttonPressed);
     void refresh();
     void showPoint(int point, const QCPGraph &reference);
+    void measureReadoutWidth();
     void arrangeBeside(bool leftOfLine);
     const QCPGraph *referenceGraph() const;
     void setShown(bool shown);
@@ -66,6 +67,8 @@ private:
     QCPItemStraightLine *line = nullptr;
     QVector<QCPItemText *> texts; // the frequency, then one per channel
     double rowHeight = 0.0;       // of a text with its padding, in pixels
+    double readoutWidth = 0.0;    // of the widest text in use with its padding, in pixels
+    bool readoutLeftOfLine = false;
     QStringList channelNames;
     ChannelFilter channelEnabled;
 
