@@ -80,7 +80,7 @@ PlotCursor::PlotCursor(QCustomPlot *plot, const QStringList &channelNames,
     connect(plot, &QCustomPlot::afterReplot, this, [this] {
         ++fullRedraws;
         if (layer)
-            drawnArea = readoutArea();
+            drawnRects = readoutRects();
     });
 }
 
@@ -258,12 +258,14 @@ void PlotCursor::setShown(bool shown)
 
 // Redraws the layer's buffer, then repaints the plot only where the readout
 // stood and where it stands now: blending all the plot's buffers over the
-// whole widget would cost a good part of a full redraw.
+// whole widget would cost a good part of a full redraw. Each rectangle is
+// repainted on its own: painting them together, through a clip of several
+// rectangles, takes the painter's slow path for every buffer blended.
 void PlotCursor::redrawLayer()
 {
     if (!layer)
         return;
-    const QRegion before = drawnArea;
+    const QVector<QRect> before = drawnRects;
     const int fullRedrawsBefore = fullRedraws;
     {
         // The layer asks for a repaint of the whole plot.
@@ -276,16 +278,17 @@ void PlotCursor::redrawLayer()
         plot->update();
         return;
     }
-    drawnArea = readoutArea();
-    plot->update(before | drawnArea);
+    drawnRects = readoutRects();
+    for (const QRect &rect : before + drawnRects)
+        plot->repaint(rect);
 }
 
-// The pixels the shown line and texts cover: the line's column across the
-// axis rect, and the column of texts beside it.
-QRegion PlotCursor::readoutArea() const
+// Where the shown line and texts cover the plot: the line's column across
+// the axis rect, and the column of texts beside it.
+QVector<QRect> PlotCursor::readoutRects() const
 {
     if (!isShown())
-        return QRegion();
+        return {};
     const QMargins margin(paintMargin, paintMargin, paintMargin, paintMargin);
     const QRect axes = plot->axisRect()->rect();
     const QPointF top = line->point1->pixelPosition();
@@ -294,5 +297,5 @@ QRegion PlotCursor::readoutArea() const
         readoutLeftOfLine ? top.x() - readoutGap - readoutWidth : top.x() + readoutGap;
     const QRect textColumn =
         QRectF(textsLeft, top.y() + readoutGap, readoutWidth, rows * rowHeight).toAlignedRect();
-    return QRegion(lineColumn + margin) + (textColumn + margin);
+    return {lineColumn + margin, textColumn + margin};
 }

@@ -4,7 +4,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
-#include <QRegion>
+#include <QRect>
 #include <QStringList>
 #include <QVector>
 
@@ -59,7 +59,7 @@ private:
     const QCPGraph *referenceGraph() const;
     void setShown(bool shown);
     void redrawLayer();
-    QRegion readoutArea() const;
+    QVector<QRect> readoutRects() const;
 
     QCustomPlot *plot;
     // Null once the plot has begun to destroy its layers and items.
@@ -77,7 +77,7 @@ private:
     int shownPoint = -1;      // index into the reference graph's data; -1 hidden
     int rows = 0;             // texts in use: the frequency and the enabled channels
     // Where the layer's picture, as last drawn, covers the plot, in pixels.
-    QRegion drawnArea;
+    QVector<QRect> drawnRects;
     int fullRedraws = 0; // of the whole plot so far
 };
 
