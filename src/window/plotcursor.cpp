@@ -283,8 +283,8 @@ void PlotCursor::redrawLayer()
         plot->repaint(rect);
 }
 
-// Where the shown line and texts cover the plot: the line's column across
-// the axis rect, and the column of texts beside it.
+// Where the shown line and texts cover the plot: the texts with the line
+// beside them, and the line below them, down the axis rect.
 QVector<QRect> PlotCursor::readoutRects() const
 {
     if (!isShown())
@@ -292,10 +292,19 @@ QVector<QRect> PlotCursor::readoutRects() const
     const QMargins margin(paintMargin, paintMargin, paintMargin, paintMargin);
     const QRect axes = plot->axisRect()->rect();
     const QPointF top = line->point1->pixelPosition();
-    const QRect lineColumn = QRectF(top.x() - 0.5, axes.top(), 1.0, axes.height()).toAlignedRect();
+    const QRect lineColumn =
+        QRectF(top.x() - 0.5, axes.top(), 1.0, axes.height()).toAlignedRect() + margin;
     const double textsLeft =
         readoutLeftOfLine ? top.x() - readoutGap - readoutWidth : top.x() + readoutGap;
     const QRect textColumn =
-        QRectF(textsLeft, top.y() + readoutGap, readoutWidth, rows * rowHeight).toAlignedRect();
-    return {lineColumn + margin, textColumn + margin};
+        QRectF(textsLeft, top.y() + readoutGap, readoutWidth, rows * rowHeight).toAlignedRect() +
+        margin;
+    QRect lineBeside = lineColumn;
+    lineBeside.setBottom(std::min(textColumn.bottom(), lineColumn.bottom()));
+    QRect lineBelow = lineColumn;
+    lineBelow.setTop(lineBeside.bottom() + 1);
+    QVector<QRect> rects{textColumn | lineBeside};
+    if (!lineBelow.isEmpty())
+        rects.append(lineBelow);
+    return rects;
 }
