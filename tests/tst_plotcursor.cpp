@@ -5,6 +5,7 @@
 
 #include "plotreadouttesthelpers.h"
 
+#include <QScreen>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -37,6 +38,24 @@ protected:
         return QObject::eventFilter(watched, event);
     }
 };
+
+// The plot as the window last put it on the screen, and as a repaint of the
+// whole plot draws it now: after a repaint of only part of the plot, the two
+// differ if a stale picture was left outside that part.
+QImage plotOnScreen(QWidget *plot)
+{
+    QWidget *window = plot->window();
+    const QPoint at = plot->mapTo(window, QPoint(0, 0));
+    return plot->screen()
+        ->grabWindow(window->winId(), at.x(), at.y(), plot->width(), plot->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+QImage plotRepaintedWhole(QWidget *plot)
+{
+    return plot->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
 
 // The key of the graph's point nearest `key` (the lower one on a tie).
 double nearestKey(const QCPGraph *graph, double key)
@@ -236,6 +255,7 @@ void TestPlotCursor::hoverRedrawsOnlyTheCursorLayer()
         QCOMPARE(cursorLine(plot())->point1->key(),
                  nearestKey(plot()->graph(0), plot()->xAxis->pixelToCoord(at.x())));
         QTRY_VERIFY(paints.count > paintsBefore);
+        QCOMPARE(plotOnScreen(plot()), plotRepaintedWhole(plot()));
     }
     QVERIFY(plot()->grab().toImage() != withoutReadout);
 
@@ -249,6 +269,7 @@ void TestPlotCursor::hoverRedrawsOnlyTheCursorLayer()
     pointerLeaves(plot());
     QVERIFY(!showsReadout());
     QTRY_VERIFY(paints.count > paintsBefore);
+    QCOMPARE(plotOnScreen(plot()), plotRepaintedWhole(plot()));
     QCOMPARE(plot()->grab().toImage(), withoutReadout);
     QCOMPARE(fullRedraws.count(), 0);
 }

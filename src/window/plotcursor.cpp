@@ -7,6 +7,7 @@
 #include <qcustomplot.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -16,6 +17,8 @@ constexpr double readoutGap = 4.0;
 const QMargins readoutPadding(4, 1, 4, 1);
 const QColor readoutBackground(255, 255, 255, 224);
 const QColor lineColour(96, 96, 96);
+// Pixels around the line and the texts that antialiasing and rounding may touch.
+constexpr int paintMargin = 2;
 
 // The index of the data point whose key is nearest `key` (the lower one of
 // two at the same distance); -1 for no data. The container is sorted by key.
@@ -35,6 +38,30 @@ int nearestPoint(const QCPGraphDataContainer &points, double key)
     return int((key - below->key <= above->key - key ? below : above) - begin);
 }
 
+// Drops the repaints a widget asks for while it lives. Unlike
+// QWidget::setUpdatesEnabled, it asks for no repaint of the whole widget at
+// its end. Leaves a widget whose updates someone else holds as it is.
+class HeldRepaints
+{
+public:
+    explicit HeldRepaints(QWidget *widget) : widget(widget), holding(widget->updatesEnabled())
+    {
+        if (holding)
+            widget->setAttribute(Qt::WA_UpdatesDisabled, true);
+    }
+    ~HeldRepaints()
+    {
+        if (holding)
+            widget->setAttribute(Qt::WA_UpdatesDisabled, false);
+    }
+    HeldRepaints(const HeldRepaints &) = delete;
+    HeldRepaints &operator=(const HeldRepaints &) = delete;
+
+private:
+    QWidget *widget;
+    bool holding;
+};
+
 } // namespace
 
 PlotCursor::PlotCursor(QCustomPlot *plot, const QStringList &channelNames,
@@ -50,6 +77,11 @@ PlotCursor::PlotCursor(QCustomPlot *plot, const QStringList &channelNames,
     // Every full redraw reads the point under the pointer again, once the
     // axes are laid out and before anything is drawn.
     connect(plot, &QCustomPlot::afterLayout, this, [this] { refresh(); });
+    connect(plot, &QCustomPlot::afterReplot, this, [this] {
+        ++fullRedraws;
+        if (layer)
+            drawnRects = readoutRects();
+    });
 }
 
 QString PlotCursor::layerName()
@@ -185,9 +217,22 @@ void PlotCursor::showPoint(int point, const QCPGraph &reference)
                       readingText(graph->data()->at(point)->value));
         text->setColor(graph->pen().color());
     }
+    measureReadoutWidth();
     // Beside the line, on the side with more room.
     const double linePixel = plot->xAxis->coordToPixel(hz);
     arrangeBeside(linePixel > plot->axisRect()->rect().center().x());
+}
+
+// The width of the widest text in use, with its padding: what a repaint of
+// the readout's place must cover. Cheaper than asking the items, which lay
+// their texts out again for every corner asked for.
+void PlotCursor::measureReadoutWidth()
+{
+    const QFontMetricsF metrics(texts[0]->font());
+    double widest = 0.0;
+    for (int row = 0; row < rows; ++row)
+        widest = std::max(widest, metrics.horizontalAdvance(texts[row]->text()));
+    readoutWidth = std::ceil(widest) + readoutPadding.left() + readoutPadding.right();
 }
 
 // The rows stand one under the other, each placed from the top of the line
@@ -195,6 +240,7 @@ void PlotCursor::showPoint(int point, const QCPGraph &reference)
 // text, and a chain of them would measure every row above again.
 void PlotCursor::arrangeBeside(bool leftOfLine)
 {
+    readoutLeftOfLine = leftOfLine;
     const Qt::Alignment side = leftOfLine ? Qt::AlignRight : Qt::AlignLeft;
     for (int row = 0; row < texts.size(); ++row) {
         texts[row]->setPositionAlignment(side | Qt::AlignTop);
@@ -210,8 +256,55 @@ void PlotCursor::setShown(bool shown)
         texts[row]->setVisible(shown && row < rows);
 }
 
+// Redraws the layer's buffer, then repaints the plot only where the readout
+// stood and where it stands now: blending all the plot's buffers over the
+// whole widget would cost a good part of a full redraw. Each rectangle is
+// repainted on its own: painting them together, through a clip of several
+// rectangles, takes the painter's slow path for every buffer blended.
 void PlotCursor::redrawLayer()
 {
-    if (layer)
+    if (!layer)
+        return;
+    const QVector<QRect> before = drawnRects;
+    const int fullRedrawsBefore = fullRedraws;
+    {
+        // The layer asks for a repaint of the whole plot.
+        const HeldRepaints held(plot);
         layer->replot();
+    }
+    // A layer whose buffer is out of date (after a resize, say) has the whole
+    // plot redrawn instead, and that is to be repainted whole.
+    if (fullRedraws != fullRedrawsBefore) {
+        plot->update();
+        return;
+    }
+    drawnRects = readoutRects();
+    for (const QRect &rect : before + drawnRects)
+        plot->repaint(rect);
+}
+
+// Where the shown line and texts cover the plot: the texts with the line
+// beside them, and the line below them, down the axis rect.
+QVector<QRect> PlotCursor::readoutRects() const
+{
+    if (!isShown())
+        return {};
+    const QMargins margin(paintMargin, paintMargin, paintMargin, paintMargin);
+    const QRect axes = plot->axisRect()->rect();
+    const QPointF top = line->point1->pixelPosition();
+    const QRect lineColumn =
+        QRectF(top.x() - 0.5, axes.top(), 1.0, axes.height()).toAlignedRect() + margin;
+    const double textsLeft =
+        readoutLeftOfLine ? top.x() - readoutGap - readoutWidth : top.x() + readoutGap;
+    const QRect textColumn =
+        QRectF(textsLeft, top.y() + readoutGap, readoutWidth, rows * rowHeight).toAlignedRect() +
+        margin;
+    QRect lineBeside = lineColumn;
+    lineBeside.setBottom(std::min(textColumn.bottom(), lineColumn.bottom()));
+    QRect lineBelow = lineColumn;
+    lineBelow.setTop(lineBeside.bottom() + 1);
+    QVector<QRect> rects{textColumn | lineBeside};
+    if (!lineBelow.isEmpty())
+        rects.append(lineBelow);
+    return rects;
 }

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <QStringList>
 #include <QVector>
 
@@ -22,7 +23,8 @@ class QCustomPlot;
 // the colour of the channel's curve.
 //
 // Line and texts live on a buffered layer of their own: a pointer move redraws
-// only that layer. A full redraw of the plot (a refresh tick, a drag, a zoom,
+// only that layer, and the window repaints only where the readout stood before
+// and stands now. A full redraw of the plot (a refresh tick, a drag, a zoom,
 // a resize) reads the point under the pointer again from the curves it is
 // about to draw, so the readout follows the data as it fills in.
 class PlotCursor : public QObject
@@ -52,10 +54,12 @@ private:
     void pointerMoved(const QPoint &position, bool buttonPressed);
     void refresh();
     void showPoint(int point, const QCPGraph &reference);
+    void measureReadoutWidth();
     void arrangeBeside(bool leftOfLine);
     const QCPGraph *referenceGraph() const;
     void setShown(bool shown);
     void redrawLayer();
+    QVector<QRect> readoutRects() const;
 
     QCustomPlot *plot;
     // Null once the plot has begun to destroy its layers and items.
@@ -63,6 +67,8 @@ private:
     QCPItemStraightLine *line = nullptr;
     QVector<QCPItemText *> texts; // the frequency, then one per channel
     double rowHeight = 0.0;       // of a text with its padding, in pixels
+    double readoutWidth = 0.0;    // of the widest text in use with its padding, in pixels
+    bool readoutLeftOfLine = false;
     QStringList channelNames;
     ChannelFilter channelEnabled;
 
@@ -70,6 +76,9 @@ private:
     bool pointerOver = false; // over the axis rect, no button pressed
     int shownPoint = -1;      // index into the reference graph's data; -1 hidden
     int rows = 0;             // texts in use: the frequency and the enabled channels
+    // Where the layer's picture, as last drawn, covers the plot, in pixels.
+    QVector<QRect> drawnRects;
+    int fullRedraws = 0; // of the whole plot so far
 };
 
 #endif // TARVELO_PLOTCURSOR_H
