@@ -544,7 +544,10 @@ void TestHidraw::generatorSettingReachesTheDevicePutBack()
     QVERIFY2(waitForGeneratorSetting(report), qPrintable(describe(seen)));
     QCOMPARE(instrument->link().generatorFrequency(), typed.toUInt());
 
-    // The next value typed is the next setting; the one before went out once.
+    // The next value typed is the next setting, and the one before went out
+    // once, however many ticks of the watch found the device healthy.
+    const int ticksReady = watch.ticks.size() + 2;
+    QTRY_VERIFY_WITH_TIMEOUT(watch.ticks.size() >= ticksReady, waitMs);
     typeOnKeypad(QStringLiteral("2500"));
     QVERIFY2(waitForGeneratorSetting(QStringLiteral("00 C4 09 00 00 00 00 00 00")),
              qPrintable(describe(seen)));
