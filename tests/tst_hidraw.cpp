@@ -58,6 +58,65 @@ QString describe(const QVector<TarveloSimRecord> &records)
     return lines.join(QStringLiteral("; "));
 }
 
+// What the window showed after each tick of its device watch, with the
+// device as it was then. Connected after the window's own slot, so it runs
+// right after each tick's check of the device.
+class WatchRecord : public QObject
+{
+public:
+    struct Tick
+    {
+        bool ready = false; // the status said "Connect Device"
+        bool startEnabled = false;
+        bool plugged = false;
+        int openings = 0; // the device's descriptor queries so far
+    };
+
+    WatchRecord(const MainWindowInspector &inspect, const HidrawInstrument &instrument)
+    {
+        connect(inspect.deviceTimer(), &QTimer::timeout, this, [this, &inspect, &instrument] {
+            Tick tick;
+            tick.ready = inspect.statusLabel().text() == QLatin1String("Connect Device");
+            tick.startEnabled = inspect.ui().pushButton->isEnabled();
+            tick.plugged = instrument.isPlugged();
+            tick.openings = instrument.descriptorQueries();
+            ticks << tick;
+        });
+    }
+
+    // The first tick that did not show the device ready, or -1.
+    int firstDrop() const
+    {
+        const auto drop = std::find_if(ticks.cbegin(), ticks.cend(),
+                                       [](const Tick &tick) { return !tick.ready; });
+        return drop == ticks.cend() ? -1 : int(drop - ticks.cbegin());
+    }
+
+    // What the window claimed untruthfully; empty when nothing. Before the
+    // drop the program cannot know the device is gone: in generator mode
+    // nothing goes out to fail until a setting changes. From the drop on,
+    // "Connect Device" needs the device plugged in and opened anew.
+    QString untruths() const
+    {
+        QStringList wrong;
+        const int drop = firstDrop();
+        for (int i = 0; i < ticks.size(); ++i) {
+            const Tick &tick = ticks[i];
+            if (tick.ready != tick.startEnabled)
+                wrong << QStringLiteral("tick %1: START and the status disagree").arg(i);
+            if (drop < 0 || i <= drop || !tick.ready)
+                continue;
+            if (!tick.plugged)
+                wrong << QStringLiteral("tick %1: \"Connect Device\" while pulled out").arg(i);
+            else if (tick.openings == ticks[drop].openings)
+                wrong << QStringLiteral("tick %1: \"Connect Device\" before a new opening").arg(i);
+        }
+        return wrong.join(QStringLiteral("; "));
+    }
+
+    QVector<Tick> ticks;
+};
+
 // The value the graph draws at a key, or NaN when it has no such point.
 double graphValueAt(const QCPGraph *graph, double key)
 {
@@ -85,12 +144,15 @@ private slots:
     void unplugEndsTheSweepAndTheDeviceIsReopened();
     void refusedTransfersDropTheDevice();
     void failingDescriptorQueryKeepsTheDeviceClosed();
+    void generatorSettingReachesTheDevicePutBack_data();
+    void generatorSettingReachesTheDevicePutBack();
 
 private:
     QVector<TarveloSimRecord> takeLog();
     bool waitUntilReady();
     bool waitUntilFailedAttemptShows();
     bool waitForGeneratorSetting(const QString &hex);
+    int deliveredSettings(const QString &hex) const;
     void typeOnKeypad(const QString &digits);
     void prepareSweep(int speedUpdate);
     void unplugDuringASweep();
@@ -144,6 +206,14 @@ bool TestHidraw::waitForGeneratorSetting(const QString &hex)
             return false;
         },
         waitMs);
+}
+
+// How many times the setting went out and the device took it.
+int TestHidraw::deliveredSettings(const QString &hex) const
+{
+    return int(std::count_if(seen.cbegin(), seen.cend(), [&hex](const TarveloSimRecord &record) {
+        return isGeneratorSetting(record) && reportHex(record.bytes) == hex;
+    }));
 }
 
 void TestHidraw::initTestCase()
@@ -378,16 +448,24 @@ void TestHidraw::refusedTransfersDropTheDevice()
     QTRY_VERIFY_WITH_TIMEOUT(!inspect->ui().pushButton->isChecked(), waitMs);
     const QString wrong = idleMismatches(*inspect);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    // Taken back before the new opening: a device that still refused would
+    // also refuse the generator setting the new opening gets, and be
+    // dropped again and again.
+    instrument->link().failAlways(false);
     QTRY_VERIFY_WITH_TIMEOUT(instrument->descriptorQueries() > queriesBefore, waitMs);
+    QVector<TarveloSimRecord> records;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            records += takeLog();
+            return std::any_of(records.cbegin(), records.cend(), isGeneratorSetting);
+        },
+        waitMs));
     QVERIFY(waitUntilReady());
-    bool failedTransferSeen = false;
-    for (const TarveloSimRecord &record : takeLog())
-        failedTransferSeen = failedTransferSeen || record.result == -1;
-    QVERIFY(failedTransferSeen);
+    QVERIFY(std::any_of(records.cbegin(), records.cend(),
+                        [](const TarveloSimRecord &record) { return record.result == -1; }));
     // The handle it gave up is closed; only the new one is open.
     QTRY_COMPARE_WITH_TIMEOUT(instrument->openFiles(), 1, waitMs);
 
-    instrument->link().failAlways(false);
     QVERIFY(measuresAfterStart());
     clickStartStop(*inspect);
 }
@@ -418,6 +496,67 @@ void TestHidraw::failingDescriptorQueryKeepsTheDeviceClosed()
     instrument->refuseDescriptor(false);
     QVERIFY(waitUntilReady());
     QTRY_COMPARE_WITH_TIMEOUT(instrument->openFiles(), 1, waitMs);
+}
+
+void TestHidraw::generatorSettingReachesTheDevicePutBack_data()
+{
+    QTest::addColumn<bool>("typedWhileOut");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("report");
+    QTest::newRow("typed while pulled out") << true << "123456"
+                                            << "00 40 E2 01 00 00 00 00 00";
+    QTest::newRow("typed once put back") << false << "654321"
+                                         << "00 F1 FB 09 00 00 00 00 00";
+}
+
+// Generator mode sends nothing while nothing changes, so a pull-out shows
+// only when a setting fails on the dead file (ENODEV). The watch then drops
+// the link and opens the device again once it is back, and the setting in
+// force reaches it once, as the exact report on the ioctl.
+void TestHidraw::generatorSettingReachesTheDevicePutBack()
+{
+    QFETCH(bool, typedWhileOut);
+    QFETCH(QString, typed);
+    QFETCH(QString, report);
+    Ui::MainWindow &ui = inspect->ui();
+    ui.actionFreq_gen->hover();
+    QVERIFY(!ui.checkBoxOffSet->isChecked());
+    typeOnKeypad(QStringLiteral("777000"));
+    QVERIFY2(waitForGeneratorSetting(QStringLiteral("00 28 DB 0B 00 00 00 00 00")),
+             qPrintable(describe(seen)));
+
+    WatchRecord watch(*inspect, *instrument);
+    instrument->unplug();
+    if (!typedWhileOut)
+        instrument->plug();
+    typeOnKeypad(typed);
+    QTRY_VERIFY_WITH_TIMEOUT(watch.firstDrop() >= 0, waitMs);
+    if (typedWhileOut) {
+        // The library finds no device: the window shows the failed attempts
+        // for as long as it is out, and the dead handle is closed.
+        QVERIFY(waitUntilFailedAttemptShows());
+        QTRY_COMPARE_WITH_TIMEOUT(instrument->openFiles(), 0, waitMs);
+        const int ticksOut = watch.ticks.size() + 2;
+        QTRY_VERIFY_WITH_TIMEOUT(watch.ticks.size() >= ticksOut, waitMs);
+        instrument->plug();
+    }
+    QVERIFY(waitUntilReady());
+    QVERIFY2(waitForGeneratorSetting(report), qPrintable(describe(seen)));
+    QCOMPARE(instrument->link().generatorFrequency(), typed.toUInt());
+
+    // The next value typed is the next setting, and the one before went out
+    // once, however many ticks of the watch found the device healthy.
+    const int ticksReady = watch.ticks.size() + 2;
+    QTRY_VERIFY_WITH_TIMEOUT(watch.ticks.size() >= ticksReady, waitMs);
+    typeOnKeypad(QStringLiteral("2500"));
+    QVERIFY2(waitForGeneratorSetting(QStringLiteral("00 C4 09 00 00 00 00 00 00")),
+             qPrintable(describe(seen)));
+    QVERIFY2(deliveredSettings(report) == 1, qPrintable(describe(seen)));
+    const QString untruths = watch.untruths();
+    QVERIFY2(untruths.isEmpty(), qPrintable(untruths));
+    QTRY_COMPARE_WITH_TIMEOUT(instrument->openFiles(), 1, waitMs);
+    QCOMPARE(instrument->link().misuses(), 0);
+    ui.actionTarvelo->hover();
 }
 
 TARVELO_HIDRAW_TEST_MAIN(TestHidraw)
