@@ -5,6 +5,7 @@
 
 #include "eventloopexit.h"
 #include "mainwindowinspector.h"
+#include "patience.h"
 #include "simclient.h"
 
 #include <QPushButton>
@@ -14,8 +15,6 @@
 #include <memory>
 
 namespace {
-
-constexpr int settingTimeoutMs = 10000;
 
 qint32 frequencyOf(const TarveloSimRecord &record)
 {
@@ -94,7 +93,8 @@ void TestGenerator::initTestCase()
 void TestGenerator::cleanupTestCase()
 {
     if (window)
-        QTRY_COMPARE(inspect->exchange().getWorkerState(), int(ExchangeData::Running));
+        QTRY_COMPARE_WITH_TIMEOUT(inspect->exchange().getWorkerState(), int(ExchangeData::Running),
+                                  patienceMs);
     inspect.reset();
     window.reset();
 }
@@ -150,7 +150,7 @@ bool TestGenerator::waitForSetting(qint32 hz)
             const QVector<TarveloSimRecord> settings = settingsSeen();
             return !settings.isEmpty() && frequencyOf(settings.last()) == hz;
         },
-        settingTimeoutMs);
+        patienceMs);
     if (!arrived) {
         QStringList sent;
         for (const TarveloSimRecord &record : settingsSeen())
@@ -239,7 +239,7 @@ void TestGenerator::pendingOperationSurvivesPageSwitchesAndASweep()
 
     ui.actionTarvelo->hover();
     QCOMPARE(ui.stackedWidget->currentWidget(), ui.page1);
-    QTRY_VERIFY_WITH_TIMEOUT(ui.pushButton->isEnabled(), settingTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(ui.pushButton->isEnabled(), patienceMs);
     startWatching();
     QTest::mouseClick(ui.pushButton, Qt::LeftButton);
     QCOMPARE(ui.pushButton->text(), QStringLiteral("STOP"));
@@ -251,7 +251,7 @@ void TestGenerator::pendingOperationSurvivesPageSwitchesAndASweep()
                 return record.direction == TARVELO_SIM_ANSWERED;
             });
         },
-        settingTimeoutMs));
+        patienceMs));
     QCOMPARE(value(), 5.0);
     QTest::mouseClick(ui.pushButton, Qt::LeftButton);
     QCOMPARE(ui.pushButton->text(), QStringLiteral("START"));
@@ -282,10 +282,11 @@ void TestGenerator::settingsEntryIsShownDisabled()
 
 void TestGenerator::exitClosesTheWindowAndEndsTheWorker()
 {
-    QTRY_COMPARE(inspect->exchange().getWorkerState(), int(ExchangeData::Running));
+    QTRY_COMPARE_WITH_TIMEOUT(inspect->exchange().getWorkerState(), int(ExchangeData::Running),
+                              patienceMs);
     const ThreadFinishWatch worker(inspect->workerThread());
 
-    QCOMPARE(triggerInsideEventLoop(inspect->ui().actionExit, settingTimeoutMs), 0);
+    QCOMPARE(triggerInsideEventLoop(inspect->ui().actionExit, patienceMs), 0);
     QVERIFY(!window->isVisible());
     QVERIFY(inspect->workerThread()->isRunning());
 

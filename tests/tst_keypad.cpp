@@ -3,6 +3,7 @@
 // operator keys are checked.
 
 #include "mainwindowinspector.h"
+#include "patience.h"
 #include "simclient.h"
 
 #include <QPushButton>
@@ -77,7 +78,8 @@ void TestKeypad::initTestCase()
 void TestKeypad::cleanupTestCase()
 {
     if (window)
-        QTRY_COMPARE(inspect->exchange().getWorkerState(), int(ExchangeData::Running));
+        QTRY_COMPARE_WITH_TIMEOUT(inspect->exchange().getWorkerState(), int(ExchangeData::Running),
+                                  patienceMs);
     inspect.reset();
     window.reset();
 }

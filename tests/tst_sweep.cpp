@@ -230,7 +230,7 @@ void TestSweep::stopEndsTheSweep()
         // Two failures per exchange; past 10 the link is dropped, and the
         // watch's next tick ends the sweep.
         sim.failAlways(true);
-        QTRY_VERIFY(exchange.getFailCount() > 10);
+        QTRY_VERIFY_WITH_TIMEOUT(exchange.getFailCount() > 10, patienceMs);
         QVERIFY(ui.pushButton->isChecked());
         inspect->deviceTick();
         break;
@@ -288,10 +288,11 @@ void TestSweep::startOrStopEditedMidSweepRefillsThePoints()
     ExchangeData &exchange = inspect->exchange();
     const QCustomPlot *plot = ui.widgetCustomPlot;
 
-    // Slow enough that the sweep cannot wrap during the test.
-    sim.setTransferMicroseconds(2000);
     clickStartStop(*inspect);
     QVERIFY(waitForPoint(*inspect, 20));
+    // The worker waits inside a transfer: the sweep stands still meanwhile.
+    sim.holdTransfers(true);
+    QVERIFY(QTest::qWaitFor([this] { return sim.heldTransfers() == 1; }, patienceMs));
     const int progressBefore = exchange.getProgress();
     const double readingBefore = exchange.getChannelData(0).at(10);
     QVERIFY(readingBefore > 0.0);
@@ -302,7 +303,7 @@ void TestSweep::startOrStopEditedMidSweepRefillsThePoints()
     QCOMPARE(points.at(0), editStart ? double(value) : 300000.0);
     QCOMPARE(points.at(1), double(point1));
     QCOMPARE(points.at(1999), double(point1999));
-    QVERIFY(exchange.getProgress() >= progressBefore);
+    QCOMPARE(exchange.getProgress(), progressBefore);
     QCOMPARE(exchange.getChannelData(0).at(10), readingBefore);
 
     // The next tick draws against the new points; the x range stays.
@@ -312,7 +313,7 @@ void TestSweep::startOrStopEditedMidSweepRefillsThePoints()
     QCOMPARE(plot->xAxis->range().upper, 1000000.0);
 
     clickStartStop(*inspect);
-    sim.setTransferMicroseconds(0);
+    sim.holdTransfers(false);
 }
 
 void TestSweep::editsThatLeaveThePointsAlone_data()
