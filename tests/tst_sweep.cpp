@@ -4,6 +4,7 @@
 
 #include "sweepwindowtesthelpers.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <algorithm>
@@ -47,6 +48,7 @@ private slots:
     void editsThatLeaveThePointsAlone_data();
     void editsThatLeaveThePointsAlone();
     void channelControlsReachTheWorker();
+    void windowNeverWaitsForATransfer();
 
 private:
     void setSweepRange(int start, int stop);
@@ -384,6 +386,54 @@ void TestSweep::channelControlsReachTheWorker()
         clickCheckBox(boxes[ch]);
         QCOMPARE(exchange.isChannelEnabled(ch), true);
     }
+}
+
+// The window never waits for the worker: while the worker sits inside a
+// transfer for as long as the test likes, the refresh ticks, the device
+// watch, STOP and START, the page switch and the keypad all go on. A lock
+// the worker held across the transfer would hang the GUI thread here.
+void TestSweep::windowNeverWaitsForATransfer()
+{
+    Ui::MainWindow &ui = inspect->ui();
+    ExchangeData &exchange = inspect->exchange();
+    clickStartStop(*inspect);
+    QVERIFY(waitForPoint(*inspect, 5));
+    sim.holdTransfers(true);
+    // Let go whatever happens, or the worker would never leave.
+    const auto letGo = qScopeGuard([this] { sim.holdTransfers(false); });
+    QVERIFY(QTest::qWaitFor([this] { return sim.heldTransfers() == 1; }, patienceMs));
+    const int heldAt = exchange.getProgress();
+
+    // Ticks of the refresh timer, from the event loop.
+    QSignalSpy ticks(inspect->refreshTimer(), &QTimer::timeout);
+    QVERIFY(ticks.wait(patienceMs));
+    QVERIFY(ticks.wait(patienceMs));
+    QCOMPARE(inspect->progressBar().value(), heldAt);
+
+    inspect->deviceTick();
+    QVERIFY(exchange.isConnected());
+    QVERIFY(ui.pushButton->isEnabled());
+
+    clickStartStop(*inspect);
+    QCOMPARE(ui.pushButton->text(), QStringLiteral("START"));
+    ui.actionFreq_gen->hover();
+    QCOMPARE(ui.stackedWidget->currentWidget(), ui.page2);
+    for (const QString &label : {QStringLiteral("C"), QStringLiteral("7")}) {
+        for (QPushButton *key : ui.page2->findChildren<QPushButton *>()) {
+            if (key->text() == label)
+                QTest::mouseClick(key, Qt::LeftButton);
+        }
+    }
+    QCOMPARE(exchange.getGenFreq(), 7.0);
+    ui.actionTarvelo->hover();
+    clickStartStop(*inspect);
+    QCOMPARE(ui.pushButton->text(), QStringLiteral("STOP"));
+    QCOMPARE(sim.heldTransfers(), 1); // the worker still waits inside it
+
+    // Let go, the sweep goes on from its start.
+    sim.holdTransfers(false);
+    QVERIFY(waitForPoint(*inspect, 5));
+    clickStartStop(*inspect);
 }
 
 QTEST_MAIN(TestSweep)
