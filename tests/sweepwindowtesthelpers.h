@@ -28,7 +28,7 @@ public:
         window = std::make_unique<MainWindow>();
         inspect = std::make_unique<MainWindowInspector>(*window);
         window->show();
-        return QTest::qWaitForWindowExposed(window.get()) &&
+        return QTest::qWaitForWindowExposed(window.get(), patienceMs) &&
                QTest::qWaitFor([this] { return workerRunning(); }, patienceMs);
     }
 

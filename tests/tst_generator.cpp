@@ -75,7 +75,7 @@ void TestGenerator::initTestCase()
     window = std::make_unique<MainWindow>();
     inspect = std::make_unique<MainWindowInspector>(*window);
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(window.get(), patienceMs));
     inspect->ui().actionFreq_gen->hover();
     for (QPushButton *button : inspect->ui().page2->findChildren<QPushButton *>())
         keys.insert(button->text(), button);

@@ -64,7 +64,7 @@ void TestKeypad::initTestCase()
     window = std::make_unique<MainWindow>();
     inspect = std::make_unique<MainWindowInspector>(*window);
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(window.get(), patienceMs));
     inspect->ui().actionFreq_gen->hover();
     QCOMPARE(inspect->ui().stackedWidget->currentWidget(), inspect->ui().page2);
 

@@ -122,7 +122,7 @@ void TestMainWindow::initTestCase()
     window = std::make_unique<MainWindow>();
     inspect = std::make_unique<MainWindowInspector>(*window);
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(window.get(), patienceMs));
 }
 
 void TestMainWindow::cleanupTestCase()
@@ -287,7 +287,7 @@ void TestMainWindow::closingTheWindowEndsTheWorkerAndTheProgram()
     auto closing = std::make_unique<MainWindow>();
     MainWindowInspector closingInspect(*closing);
     closing->show();
-    QVERIFY(QTest::qWaitForWindowExposed(closing.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(closing.get(), patienceMs));
     QTRY_COMPARE_WITH_TIMEOUT(closingInspect.exchange().getWorkerState(),
                               int(ExchangeData::Running), patienceMs);
 

@@ -308,7 +308,7 @@ void TestMonkey::randomRunKeepsTheProgramSound()
         keypad.insert(button->text(), button);
     QCOMPARE(keypad.size(), 20);
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(window.get(), patienceMs));
 
     // Random actions and faults, a checked sweep half-way through, more of
     // them, and a checked sweep at the end.
