@@ -10,6 +10,7 @@
 #include "simhidapi.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <algorithm>
@@ -438,6 +439,8 @@ void TestHostile::stopDuringAnExchangeStoresNothingElsewhere()
     QVERIFY(waitFor([&] { return data.getProgress() >= 55; }));
 
     // The exchange at the next measured point reads something else.
+    // Let go of a held transfer whatever happens: the worker must leave.
+    const auto letGo = qScopeGuard([this] { sim->holdTransfers(false); });
     const int point = holdOffPointZero(data);
     QVERIFY(point > 0);
     forceAllReadings(999);
@@ -466,6 +469,8 @@ void TestHostile::restartDuringAnExchangeMeasuresTheNewPoint()
     QVERIFY(worker.isStarted());
     QVERIFY(waitFor([&] { return data.getProgress() >= 120; }));
 
+    // Let go of a held transfer whatever happens: the worker must leave.
+    const auto letGo = qScopeGuard([this] { sim->holdTransfers(false); });
     QVERIFY(holdOffPointZero(data) > 0);
     forceAllReadings(200);
     data.setProgress(0); // STOP and START at once: the sweep flag stays set

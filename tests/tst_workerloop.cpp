@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <limits>
@@ -384,6 +385,8 @@ void TestWorkerLoop::fractionalFrequency()
 
     {
         WorkerRun worker(data);
+        // Let go of a held transfer whatever happens: the worker must leave.
+        const auto letGo = qScopeGuard([this] { sim->holdTransfers(false); });
         QVERIFY(worker.isStarted());
         QVERIFY(waitFor([this] { return sim->heldTransfers() == 1; }));
         QCOMPARE(data.getCurrentFreq(), 30.035);
@@ -592,6 +595,8 @@ void TestWorkerLoop::deviceDroppedAndReopenedDuringSweep()
     // that found it connected. Every exchange is three transfers (setting,
     // request, read), and the held one is not counted yet.
     sim->holdTransfers(true);
+    // Let go of a held transfer whatever happens: the worker must leave.
+    const auto letGo = qScopeGuard([this] { sim->holdTransfers(false); });
     QVERIFY(waitFor([this] { return sim->heldTransfers() == 1; }));
     const int heldAt = data.getProgress();
     const long long passEnd = (sim->transferCount() / 3 + 1) * 3;

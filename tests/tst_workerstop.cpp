@@ -7,6 +7,7 @@
 #include "simclient.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <atomic>
@@ -79,6 +80,8 @@ void TestWorkerStop::stopDuringSweep()
 
     // Asked while the loop is inside a transfer of its current pass.
     sim->holdTransfers(true);
+    // Let go of a held transfer whatever happens: the worker must leave.
+    const auto letGo = qScopeGuard([this] { sim->holdTransfers(false); });
     QVERIFY(waitFor([this] { return sim->heldTransfers() == 1; }));
     const int heldAt = data.getProgress();
     QVERIFY(stopWhileHeld(data));
@@ -101,6 +104,8 @@ void TestWorkerStop::stopDuringGeneratorPass()
     // to stop while inside that transfer.
     sim->holdTransfers(true);
     WorkerRun worker(data);
+    // Let go of a held transfer whatever happens: the worker must leave.
+    const auto letGo = qScopeGuard([this] { sim->holdTransfers(false); });
     QVERIFY(worker.isStarted());
     QVERIFY(waitFor([this] { return sim->heldTransfers() == 1; }));
     data.setGenFreq(2000000); // a later pass would send this
