@@ -6,6 +6,7 @@
 #include "sweepwindowtesthelpers.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <algorithm>
@@ -346,6 +347,7 @@ void TestResponsePlot::progressBarFollowsTheWorker()
     QCOMPARE(inspect->progressBar().maximum(), 2000);
     // Each sample stops the worker inside a transfer, so that the tick sees
     // the sweep standing at one point, then lets it go on to another.
+    const auto letGo = qScopeGuard([this] { sim.holdTransfers(false); });
     for (int sample = 0; sample < 5; ++sample) {
         sim.holdTransfers(true);
         QVERIFY(QTest::qWaitFor([this] { return sim.heldTransfers() == 1; }, patienceMs));

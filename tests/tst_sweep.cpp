@@ -4,7 +4,9 @@
 
 #include "sweepwindowtesthelpers.h"
 
+#include <QDeadlineTimer>
 #include <QScopeGuard>
+#include <QSet>
 #include <QtTest>
 
 #include <algorithm>
@@ -28,6 +30,21 @@ enum class StopBy { Button, InstrumentLost, FreqGenHovered };
 
 Q_DECLARE_METATYPE(PointRuns)
 Q_DECLARE_METATYPE(StopBy)
+
+namespace {
+
+// What an exchange's next transfer is, from the one before it: after a read
+// the next exchange's frequency setting (0); after the setting the
+// measurement request (1), which carries frequency 0; after that the read (2).
+int kindOfNextTransfer(const TarveloSimRecord &last)
+{
+    if (last.direction == TARVELO_SIM_ANSWERED)
+        return 0;
+    const bool carriesFrequency = last.bytes[1] || last.bytes[2] || last.bytes[3] || last.bytes[4];
+    return carriesFrequency ? 1 : 2;
+}
+
+} // namespace
 
 class TestSweep : public QObject
 {
@@ -294,6 +311,7 @@ void TestSweep::startOrStopEditedMidSweepRefillsThePoints()
     QVERIFY(waitForPoint(*inspect, 20));
     // The worker waits inside a transfer: the sweep stands still meanwhile.
     sim.holdTransfers(true);
+    const auto letGo = qScopeGuard([this] { sim.holdTransfers(false); });
     QVERIFY(QTest::qWaitFor([this] { return sim.heldTransfers() == 1; }, patienceMs));
     const int progressBefore = exchange.getProgress();
     const double readingBefore = exchange.getChannelData(0).at(10);
@@ -389,30 +407,56 @@ void TestSweep::channelControlsReachTheWorker()
 }
 
 // The window never waits for the worker: while the worker sits inside a
-// transfer for as long as the test likes, the refresh ticks, the device
-// watch, STOP and START, the page switch and the keypad all go on. A lock
-// the worker held across the transfer would hang the GUI thread here.
+// transfer for as long as the test likes (each kind of transfer of an
+// exchange in turn: the frequency setting, the measurement request, the
+// read), the refresh ticks, the device watch, STOP and START, the page switch
+// and the keypad all go on. A lock the worker held across a transfer would
+// hang the GUI thread here.
 void TestSweep::windowNeverWaitsForATransfer()
 {
     Ui::MainWindow &ui = inspect->ui();
     ExchangeData &exchange = inspect->exchange();
+    // Transfers long beside the pause after a setting, so that a hold comes
+    // before any of the three kinds about as often.
+    sim.setTransferMicroseconds(20000);
+    sim.setLog(true);
     clickStartStop(*inspect);
     QVERIFY(waitForPoint(*inspect, 5));
-    sim.holdTransfers(true);
     // Let go whatever happens, or the worker would never leave.
-    const auto letGo = qScopeGuard([this] { sim.holdTransfers(false); });
+    const auto letGo = qScopeGuard([this] {
+        sim.holdTransfers(false);
+        sim.setTransferMicroseconds(0);
+    });
+
+    QVector<TarveloSimRecord> log;
+    QSet<int> kindsHeld;
+    QDeadlineTimer deadline(patienceMs);
+    while (kindsHeld.size() < 3 && !deadline.hasExpired()) {
+        sim.holdTransfers(true);
+        QVERIFY(QTest::qWaitFor([this] { return sim.heldTransfers() == 1; }, patienceMs));
+        log += sim.takeLog();
+        QVERIFY(!log.isEmpty());
+        kindsHeld.insert(kindOfNextTransfer(log.last()));
+        const int heldAt = exchange.getProgress();
+        inspect->refreshTick();
+        QCOMPARE(inspect->progressBar().value(), heldAt);
+        inspect->deviceTick();
+        QVERIFY(exchange.isConnected());
+        const long long transfers = sim.transferCount();
+        sim.holdTransfers(false);
+        QVERIFY(QTest::qWaitFor([&] { return sim.transferCount() > transfers; }, patienceMs));
+    }
+    QCOMPARE(kindsHeld.size(), 3);
+    sim.setLog(false);
+
+    sim.holdTransfers(true);
     QVERIFY(QTest::qWaitFor([this] { return sim.heldTransfers() == 1; }, patienceMs));
     const int heldAt = exchange.getProgress();
-
     // Ticks of the refresh timer, from the event loop.
     QSignalSpy ticks(inspect->refreshTimer(), &QTimer::timeout);
     QVERIFY(ticks.wait(patienceMs));
     QVERIFY(ticks.wait(patienceMs));
     QCOMPARE(inspect->progressBar().value(), heldAt);
-
-    inspect->deviceTick();
-    QVERIFY(exchange.isConnected());
-    QVERIFY(ui.pushButton->isEnabled());
 
     clickStartStop(*inspect);
     QCOMPARE(ui.pushButton->text(), QStringLiteral("START"));
