@@ -51,6 +51,7 @@ enum Row {
     MemoryRow,
     LatencyRow,
     FastLatencyRow,
+    GeneratorLatencyRow,
     HidrawRateRow,
     HidrawPacedRateRow
 };
@@ -66,6 +67,9 @@ constexpr double sweepCpuTarget = 5.0;
 constexpr double startupRatioTarget = 1.3;
 constexpr double extraMemoryMiBTarget = 15.0;
 constexpr double latencyP99MsTarget = 20.0;
+// Half the generator pass's one-second sleep: a GUI thread that waited for a
+// lock held across the sleep would wait about a whole second.
+constexpr double generatorLatencyMaxMsTarget = 500.0;
 
 // The device-bound time of one exchange at Speed Update 500 with 1 ms
 // transfers: frequency setting, 5 ms pause, measurement request, read.
@@ -429,6 +433,32 @@ void measureHidrawRates(const Plan &plan, FigureTable &table)
 #endif
 }
 
+const QString generatorLatencyFigure =
+    QStringLiteral("GUI-thread latency of a queued event, generator page, a key every 50 ms");
+const QString generatorLatencyTarget =
+    QStringLiteral("max <= %1 ms").arg(generatorLatencyMaxMsTarget);
+
+void measureGeneratorPage(WindowFigures &figures, FigureTable &table)
+{
+    progress("GUI latency on the generator page");
+    GeneratorPageFigures page;
+    QString error;
+    if (!figures.measureGeneratorPage(&page, &error)) {
+        table.addFailure(GeneratorLatencyRow, generatorLatencyFigure, generatorLatencyTarget,
+                         error);
+        return;
+    }
+    table.add(GeneratorLatencyRow,
+              generatorLatencyFigure + QStringLiteral(", %1 events, %2 keys, %3 settings sent")
+                                           .arg(page.latencySamples)
+                                           .arg(page.keysPressed)
+                                           .arg(page.settingsSent),
+              QStringLiteral("max %1 ms (p99 %2)")
+                  .arg(fixed(page.latencyMaxMs, 2), fixed(page.latencyP99Ms, 2)),
+              QStringLiteral("-"), generatorLatencyTarget,
+              page.latencyMaxMs <= generatorLatencyMaxMsTarget);
+}
+
 void addWindowFailure(const QString &error, FigureTable &table)
 {
     table.addFailure(TickRow, tickFigure, tickTarget, error);
@@ -437,6 +467,7 @@ void addWindowFailure(const QString &error, FigureTable &table)
     table.addFailure(RateRow, rateFigure, rateTarget, error);
     table.addFailure(ProgramRow, programFigure, programTarget, error);
     table.addFailure(LatencyRow, latencyFigure, latencyTarget, error);
+    table.addFailure(GeneratorLatencyRow, generatorLatencyFigure, generatorLatencyTarget, error);
 }
 
 } // namespace
@@ -492,9 +523,10 @@ int main(int argc, char *argv[])
     if (withWindow) {
         if (!window && windowError.isEmpty())
             openWindowAndMeasureTicks();
-        if (window)
+        if (window) {
             measureFastSweeps(*window, table);
-        else
+            measureGeneratorPage(*window, table);
+        } else
             addWindowFailure(windowError, table);
     }
     window.reset();

@@ -49,6 +49,9 @@ constexpr int postGapMinUs = 1000;
 constexpr int postGapMaxUs = 4000;
 constexpr int postingStopsEarlyMs = 200;
 
+constexpr int generatorPageMeasureMs = 6000;
+constexpr int keyPressIntervalMs = 50;
+
 void runEventLoopFor(int ms)
 {
     QEventLoop loop;
@@ -166,6 +169,29 @@ public:
     }
 
     QVector<double> latenciesMs;
+};
+
+// Posts stamped events to the receiver from a thread of its own, every 1 to
+// 4 ms, until the given time; joins on destruction.
+class EventPoster
+{
+public:
+    EventPoster(LatencyReceiver &receiver, qint64 untilNs)
+        : thread([&receiver, untilNs] {
+              pthread_setname_np(pthread_self(), "event-poster");
+              std::mt19937 random(12345);
+              std::uniform_int_distribution<int> gapUs(postGapMinUs, postGapMaxUs);
+              while (Bench::monotonicNs() < untilNs) {
+                  std::this_thread::sleep_for(std::chrono::microseconds(gapUs(random)));
+                  QCoreApplication::postEvent(
+                      &receiver, new LatencyReceiver::StampedEvent(Bench::monotonicNs()));
+              }
+          })
+    {}
+    ~EventPoster() { thread.join(); }
+
+private:
+    std::thread thread;
 };
 
 // The hidapi entry points of the simulator, for the bare transfer loop.
@@ -473,20 +499,12 @@ bool WindowFigures::measureFastSweep(int transferUs, FastSweepFigures *figures, 
     // so that every event it posted is delivered while the loop still runs.
     const qint64 postUntilNs =
         Bench::monotonicNs() + qint64(fastSweepMeasureMs - postingStopsEarlyMs) * 1000000;
-    std::thread poster([&] {
-        pthread_setname_np(pthread_self(), "event-poster");
-        std::mt19937 random(12345);
-        std::uniform_int_distribution<int> gapUs(postGapMinUs, postGapMaxUs);
-        while (Bench::monotonicNs() < postUntilNs) {
-            std::this_thread::sleep_for(std::chrono::microseconds(gapUs(random)));
-            QCoreApplication::postEvent(&receiver,
-                                        new LatencyReceiver::StampedEvent(Bench::monotonicNs()));
-        }
-    });
-    runEventLoopFor(fastSweepMeasureMs);
-    stop = true;
-    sampler.join();
-    poster.join();
+    {
+        EventPoster poster(receiver, postUntilNs);
+        runEventLoopFor(fastSweepMeasureMs);
+        stop = true;
+        sampler.join();
+    }
     QCoreApplication::sendPostedEvents(&receiver);
     stopSweep();
     sim.setTransferMicroseconds(defaultTransferUs);
@@ -513,5 +531,66 @@ bool WindowFigures::measureFastSweep(int transferUs, FastSweepFigures *figures, 
     figures->latencyP99Ms = Bench::percentile(receiver.latenciesMs, 99.0);
     figures->latencyMaxMs = Bench::percentile(receiver.latenciesMs, 100.0);
     figures->latencySamples = receiver.latenciesMs.size();
+    return true;
+}
+
+// Keys pressed on the generator page while the worker runs its generator
+// passes: each one writes the shared state the worker reads after its sleep,
+// and each new frequency goes to the instrument at the next pass. A lock the
+// worker held across its sleep would keep the GUI thread waiting for up to
+// the whole second.
+bool WindowFigures::measureGeneratorPage(GeneratorPageFigures *figures, QString *error)
+{
+    Ui::MainWindow &ui = inspect->ui();
+    if (ui.pushButton->isChecked())
+        stopSweep();
+    // The period a sweep last adopted stays in force; at 1 the worker would
+    // send no generator setting at all.
+    inspect->exchange().setUpdatePeriod(defaultSpeedUpdate);
+    ui.actionFreq_gen->hover();
+    QList<QPushButton *> digits;
+    QPushButton *clear = nullptr;
+    for (QPushButton *key : ui.page2->findChildren<QPushButton *>()) {
+        if (key->text().size() == 1 && key->text().at(0).isDigit())
+            digits << key;
+        else if (key->text() == QLatin1String("C"))
+            clear = key;
+    }
+    if (digits.size() != 10 || !clear) {
+        *error = QStringLiteral("the keypad's digits were not found");
+        return false;
+    }
+    const long long transfersBefore = sim.transferCount();
+
+    std::mt19937 random(777);
+    QTimer keys;
+    int pressed = 0;
+    QObject::connect(&keys, &QTimer::timeout, [&] {
+        // A value of a few digits at a time: clear it now and then.
+        if (pressed++ % 6 == 0)
+            clear->click();
+        digits.at(int(random() % 10))->click();
+    });
+    keys.start(keyPressIntervalMs);
+    LatencyReceiver receiver;
+    {
+        EventPoster poster(receiver,
+                           Bench::monotonicNs() +
+                               qint64(generatorPageMeasureMs - postingStopsEarlyMs) * 1000000);
+        runEventLoopFor(generatorPageMeasureMs);
+        keys.stop();
+    }
+    QCoreApplication::sendPostedEvents(&receiver);
+    ui.actionTarvelo->hover();
+
+    if (receiver.latenciesMs.isEmpty()) {
+        *error = QStringLiteral("no event reached the GUI thread");
+        return false;
+    }
+    figures->latencyP99Ms = Bench::percentile(receiver.latenciesMs, 99.0);
+    figures->latencyMaxMs = Bench::percentile(receiver.latenciesMs, 100.0);
+    figures->latencySamples = receiver.latenciesMs.size();
+    figures->keysPressed = pressed;
+    figures->settingsSent = sim.transferCount() - transfersBefore;
     return true;
 }

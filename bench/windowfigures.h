@@ -62,6 +62,18 @@ struct FastSweepFigures
     int latencySamples = 0;
 };
 
+// The generator page with a key pressed every so often: the worker spends
+// nearly all its time in the generator pass's one-second sleep. How long a
+// queued event waits for the GUI thread meanwhile.
+struct GeneratorPageFigures
+{
+    double latencyP99Ms = 0.0;
+    double latencyMaxMs = 0.0;
+    int latencySamples = 0;
+    int keysPressed = 0;
+    long long settingsSent = 0;
+};
+
 class WindowFigures
 {
 public:
@@ -79,6 +91,7 @@ public:
     bool measureTransfers(TransferFigures *figures, QString *error);
     // With the simulator's transfers taking `transferUs` each.
     bool measureFastSweep(int transferUs, FastSweepFigures *figures, QString *error);
+    bool measureGeneratorPage(GeneratorPageFigures *figures, QString *error);
 
 private:
     void setSweepRange(int startHz, int stopHz);

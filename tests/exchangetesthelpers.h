@@ -5,6 +5,7 @@
 // of its own, connecting to the simulator, and reading the simulator's log.
 
 #include "exchangedata.h"
+#include "patience.h"
 #include "reportbytes.h"
 #include "simclient.h"
 
@@ -18,7 +19,7 @@
 namespace ExchangeTest {
 
 // Polls until the condition holds or the time is up; true when it held.
-inline bool waitFor(const std::function<bool()> &condition, int timeoutMs = 10000)
+inline bool waitFor(const std::function<bool()> &condition, int timeoutMs = patienceMs)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!condition()) {
@@ -53,8 +54,7 @@ public:
         // Only a running loop is asked; one that has left stays idle.
         if (started && data.getWorkerState() == ExchangeData::Running)
             data.setWorkerState(ExchangeData::StopRequested);
-        const bool left =
-            waitFor([this] { return data.getWorkerState() == ExchangeData::Idle; }, 30000);
+        const bool left = waitFor([this] { return data.getWorkerState() == ExchangeData::Idle; });
         thread.join();
         return left;
     }

@@ -7,6 +7,7 @@
 // leaves behind.
 
 #include "mainwindowinspector.h"
+#include "patience.h"
 #include "simclient.h"
 
 #include <QStringList>
@@ -27,8 +28,8 @@ public:
         window = std::make_unique<MainWindow>();
         inspect = std::make_unique<MainWindowInspector>(*window);
         window->show();
-        return QTest::qWaitForWindowExposed(window.get()) &&
-               QTest::qWaitFor([this] { return workerRunning(); }, 10000);
+        return QTest::qWaitForWindowExposed(window.get(), patienceMs) &&
+               QTest::qWaitFor([this] { return workerRunning(); }, patienceMs);
     }
 
     // Ends a running sweep and destroys the window. The worker must have
@@ -40,7 +41,7 @@ public:
             return true;
         if (inspect->ui().pushButton->isChecked())
             inspect->ui().pushButton->click();
-        const bool running = QTest::qWaitFor([this] { return workerRunning(); }, 10000);
+        const bool running = QTest::qWaitFor([this] { return workerRunning(); }, patienceMs);
         inspect.reset();
         window.reset();
         return running;
@@ -81,7 +82,7 @@ inline void clickStartStop(const MainWindowInspector &inspect)
 }
 
 // True once the worker has advanced to the given point of the sweep.
-inline bool waitForPoint(const MainWindowInspector &inspect, int point, int timeoutMs = 10000)
+inline bool waitForPoint(const MainWindowInspector &inspect, int point, int timeoutMs = patienceMs)
 {
     return QTest::qWaitFor([&] { return inspect.exchange().getProgress() >= point; }, timeoutMs);
 }
@@ -91,7 +92,7 @@ inline bool waitForPoint(const MainWindowInspector &inspect, int point, int time
 inline bool reachesGeneratorMode(const MainWindowInspector &inspect, const SimClient &sim, int hz)
 {
     inspect.exchange().setGenFreq(hz);
-    return QTest::qWaitFor([&] { return sim.generatorFrequency() == uint32_t(hz); }, 6000);
+    return QTest::qWaitFor([&] { return sim.generatorFrequency() == uint32_t(hz); }, patienceMs);
 }
 
 inline QVector<double> graphKeys(const QCPGraph *graph)

@@ -5,6 +5,7 @@
 
 #include "exchangedata.h"
 #include "mainwindowinspector.h"
+#include "patience.h"
 #include "processscope.h"
 #include "simclient.h"
 
@@ -152,7 +153,7 @@ void TestBadLibrary::windowShowsTheErrorThenTheInstrument()
     MainWindowInspector inspect(window);
     inspect.deviceTimer()->stop(); // ticked by hand, in the directory chosen
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, patienceMs));
     {
         WorkingDirectory cwd(directory.path());
         QVERIFY(cwd.isChanged());

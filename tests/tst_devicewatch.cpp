@@ -100,19 +100,19 @@ QString TestDeviceWatch::notReadyMismatches(const QString &text) const
 void TestDeviceWatch::realTimerShowsTheInstrumentMissingThenReady()
 {
     const QString missing = QStringLiteral("Connect error");
-    QTRY_COMPARE_WITH_TIMEOUT(inspect->statusLabel().text(), missing, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(inspect->statusLabel().text(), missing, patienceMs);
     QString wrong = notReadyMismatches(missing);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 
     // Shown anew at every tick.
     inspect->statusLabel().clear();
-    QTRY_COMPARE_WITH_TIMEOUT(inspect->statusLabel().text(), missing, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(inspect->statusLabel().text(), missing, patienceMs);
     wrong = notReadyMismatches(missing);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 
     sim.setPresent(true);
     QTRY_COMPARE_WITH_TIMEOUT(inspect->statusLabel().text(), QStringLiteral("Connect Device"),
-                              5000);
+                              patienceMs);
     QVERIFY(inspect->ui().cB_device_enable->isChecked());
     QVERIFY(inspect->ui().pushButton->isEnabled());
 }
@@ -121,14 +121,14 @@ void TestDeviceWatch::realTimerEndsTheSweepOfALostInstrument()
 {
     Ui::MainWindow &ui = inspect->ui();
     sim.setPresent(true);
-    QTRY_VERIFY_WITH_TIMEOUT(ui.pushButton->isEnabled(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(ui.pushButton->isEnabled(), patienceMs);
     clickStartStop(*inspect);
     QVERIFY(waitForPoint(*inspect, 20));
 
     // The instrument stops answering: once the failures pass 10, the next
     // tick ends the sweep and shows the text of the last failed attempt.
     sim.failAlways(true);
-    QTRY_VERIFY_WITH_TIMEOUT(!ui.pushButton->isChecked(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!ui.pushButton->isChecked(), patienceMs);
     sim.failAlways(false);
     const QString wrong = idleMismatches(*inspect) + notReadyMismatches("Connect error");
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
@@ -136,7 +136,7 @@ void TestDeviceWatch::realTimerEndsTheSweepOfALostInstrument()
 
     // One tick opens it again, the next shows it ready.
     QTRY_COMPARE_WITH_TIMEOUT(inspect->statusLabel().text(), QStringLiteral("Connect Device"),
-                              5000);
+                              patienceMs);
     QVERIFY(ui.pushButton->isEnabled());
     QVERIFY(!ui.pushButton->isChecked());
 }

@@ -3,8 +3,8 @@
 
 #include "exchangedata.h"
 #include "exchangetesthelpers.h"
+#include "threadwaits.h"
 
-#include <QElapsedTimer>
 #include <QtTest>
 
 #include <atomic>
@@ -206,12 +206,15 @@ void TestExchangeData::genFreqConversion()
 
 void TestExchangeData::stopWorkerOnIdleObjectReturnsAtOnce()
 {
+    // Once first, so that everything the call runs is loaded and in memory.
+    ExchangeData first;
+    QVERIFY(first.stopWorker());
+
     ExchangeData data;
-    QElapsedTimer timer;
-    timer.start();
+    const long waitsBefore = waitsOfThisThread();
     QVERIFY(data.stopWorker());
-    // A poll that had to wait would have slept a whole second.
-    QVERIFY(timer.elapsed() < 1000);
+    // It never waited: a poll would have slept.
+    QCOMPARE(waitsOfThisThread() - waitsBefore, 0L);
     QCOMPARE(data.getWorkerState(), 1);
 }
 
@@ -227,7 +230,7 @@ void TestExchangeData::stopBeforeTheLoopStartsIsHonoured()
         data.run();
         returned = true;
     });
-    const bool left = ExchangeTest::waitFor([&] { return returned.load(); }, 5000);
+    const bool left = ExchangeTest::waitFor([&] { return returned.load(); });
     if (!left)
         data.setWorkerState(ExchangeData::StopRequested); // free the thread before failing
     late.join();

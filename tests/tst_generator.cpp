@@ -6,6 +6,7 @@
 #include "eventloopexit.h"
 #include "generatorsettinglog.h"
 #include "mainwindowinspector.h"
+#include "patience.h"
 #include "simclient.h"
 
 #include <QPushButton>
@@ -13,10 +14,6 @@
 
 #include <algorithm>
 #include <memory>
-
-namespace {
-constexpr int settingTimeoutMs = 10000;
-} // namespace
 
 class TestGenerator : public QObject
 {
@@ -43,7 +40,7 @@ private:
     {
         return GeneratorSettingLog::frequencyOf(record);
     }
-    bool waitForSetting(qint32 hz) { return log.waitForLast(hz, settingTimeoutMs); }
+    bool waitForSetting(qint32 hz) { return log.waitForLast(hz, patienceMs); }
 
     SimClient sim;
     GeneratorSettingLog log{sim};
@@ -59,7 +56,7 @@ void TestGenerator::initTestCase()
     window = std::make_unique<MainWindow>();
     inspect = std::make_unique<MainWindowInspector>(*window);
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(window.get(), patienceMs));
     inspect->ui().actionFreq_gen->hover();
     for (QPushButton *button : inspect->ui().page2->findChildren<QPushButton *>())
         keys.insert(button->text(), button);
@@ -77,7 +74,8 @@ void TestGenerator::initTestCase()
 void TestGenerator::cleanupTestCase()
 {
     if (window)
-        QTRY_COMPARE(inspect->exchange().getWorkerState(), int(ExchangeData::Running));
+        QTRY_COMPARE_WITH_TIMEOUT(inspect->exchange().getWorkerState(), int(ExchangeData::Running),
+                                  patienceMs);
     inspect.reset();
     window.reset();
 }
@@ -188,7 +186,7 @@ void TestGenerator::pendingOperationSurvivesPageSwitchesAndASweep()
 
     ui.actionTarvelo->hover();
     QCOMPARE(ui.stackedWidget->currentWidget(), ui.page1);
-    QTRY_VERIFY_WITH_TIMEOUT(ui.pushButton->isEnabled(), settingTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(ui.pushButton->isEnabled(), patienceMs);
     log.restart();
     QTest::mouseClick(ui.pushButton, Qt::LeftButton);
     QCOMPARE(ui.pushButton->text(), QStringLiteral("STOP"));
@@ -201,7 +199,7 @@ void TestGenerator::pendingOperationSurvivesPageSwitchesAndASweep()
                 return record.direction == TARVELO_SIM_ANSWERED;
             });
         },
-        settingTimeoutMs));
+        patienceMs));
     QCOMPARE(value(), 5.0);
     QTest::mouseClick(ui.pushButton, Qt::LeftButton);
     QCOMPARE(ui.pushButton->text(), QStringLiteral("START"));
@@ -232,10 +230,11 @@ void TestGenerator::settingsEntryIsShownDisabled()
 
 void TestGenerator::exitClosesTheWindowAndEndsTheWorker()
 {
-    QTRY_COMPARE(inspect->exchange().getWorkerState(), int(ExchangeData::Running));
+    QTRY_COMPARE_WITH_TIMEOUT(inspect->exchange().getWorkerState(), int(ExchangeData::Running),
+                              patienceMs);
     const ThreadFinishWatch worker(inspect->workerThread());
 
-    QCOMPARE(triggerInsideEventLoop(inspect->ui().actionExit, settingTimeoutMs), 0);
+    QCOMPARE(triggerInsideEventLoop(inspect->ui().actionExit, patienceMs), 0);
     QVERIFY(!window->isVisible());
     QVERIFY(inspect->workerThread()->isRunning());
 

@@ -6,6 +6,7 @@
 
 #include "exchangedata.h"
 #include "exchangetesthelpers.h"
+#include "patience.h"
 #include "reportbytes.h"
 #include "sweepwindowtesthelpers.h"
 
@@ -17,8 +18,6 @@
 using namespace SweepWindowTest;
 
 namespace {
-
-constexpr int settingTimeoutMs = 20000;
 
 // A generator setting is a report sent with a control word of 0; the
 // sweep's reports always carry channel or pace bits.
@@ -151,7 +150,7 @@ bool TestGeneratorRelink::waitForSetting(qint32 hz, bool succeeded)
                        (record.result != -1) == succeeded;
             });
         },
-        settingTimeoutMs);
+        patienceMs);
     if (!arrived)
         qWarning("waited for %d Hz; settings seen: %s", hz, qPrintable(describe(settingsSeen())));
     return arrived;
@@ -185,7 +184,7 @@ void TestGeneratorRelink::failedSettingDropsTheLinkAndTheReopenedOneGetsItOnce()
     startWatching();
     sim.failNext(1);
     typeValue(QStringLiteral("250000"));
-    QVERIFY(QTest::qWaitFor([&] { return !settingsSeen().isEmpty(); }, settingTimeoutMs));
+    QVERIFY(QTest::qWaitFor([&] { return !settingsSeen().isEmpty(); }, patienceMs));
     QCOMPARE(settingsSeen().first().result, -1);
     // The status still claims the instrument until the watch looks.
     QCOMPARE(inspect.statusLabel().text(), QStringLiteral("Connect Device"));
@@ -237,7 +236,7 @@ void TestGeneratorRelink::failedSettingWhileTheInstrumentIsAwayKeepsTheWindowHon
     sim.setPresent(false);
     sim.failAlways(true);
     typeValue(QStringLiteral("123456"));
-    QVERIFY(QTest::qWaitFor([&] { return !settingsSeen().isEmpty(); }, settingTimeoutMs));
+    QVERIFY(QTest::qWaitFor([&] { return !settingsSeen().isEmpty(); }, patienceMs));
 
     for (int tick = 0; tick < 4; ++tick) {
         inspect.deviceTick();
@@ -299,7 +298,7 @@ void TestGeneratorRelink::reopenedLinkGetsAnUnchangedSettingAgain()
                 return record.direction == TARVELO_SIM_ANSWERED;
             });
         },
-        settingTimeoutMs));
+        patienceMs));
     data.setProgress(0);
     data.setSweepActive(0);
     data.setGenFreq(2000000);
@@ -323,7 +322,7 @@ void TestGeneratorRelink::oneFailedFrequencySettingInASweepDropsNothing()
     {
         WorkerRun worker(data);
         QVERIFY(worker.isStarted());
-        QVERIFY(waitFor([&] { return data.getProgress() >= 3; }, settingTimeoutMs));
+        QVERIFY(waitFor([&] { return data.getProgress() >= 3; }, patienceMs));
         QVERIFY(worker.stop());
     }
     const QVector<TarveloSimRecord> log = sim.takeLog();

@@ -88,7 +88,7 @@ void TestHandles::reconnectCyclesLeaveOnlyTheCurrentHandleOpen()
         qInfo("open handles right after %d reconnect cycles: %d", reconnectCycles,
               sim->openHandles() - handlesBefore);
         const bool onlyCurrentLeft =
-            waitFor([&] { return sim->openHandles() == handlesBefore + 1; }, 5000);
+            waitFor([&] { return sim->openHandles() == handlesBefore + 1; });
         qInfo("open handles once the worker has passed: %d", sim->openHandles() - handlesBefore);
         QVERIFY(onlyCurrentLeft);
 
@@ -136,7 +136,7 @@ void TestHandles::generatorModeClosesAtItsNextPass()
     for (int cycle = 0; cycle < 3; ++cycle)
         QVERIFY(dropAndReconnect(data));
     // A generator pass sleeps a second first; the handles go at a later pass.
-    QVERIFY(waitFor([&] { return sim->openHandles() == handlesBefore + 1; }, 5000));
+    QVERIFY(waitFor([&] { return sim->openHandles() == handlesBefore + 1; }));
     QVERIFY(worker.stop());
 }
 

@@ -10,8 +10,10 @@
 #include "simhidapi.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QtTest>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <numeric>
@@ -75,6 +77,10 @@ private slots:
 private:
     // Every readings report from now on carries this value on all channels.
     void forceAllReadings(int value) const;
+    // Holds the worker inside the next transfer of a sweep at a point other
+    // than 0, where a STOP (which sets the progress to 0) would leave the
+    // sweep standing; returns that point, or 0 when no transfer came.
+    int holdOffPointZero(ExchangeData &data) const;
 
     SimClient *sim = nullptr;
     SimHid::Api hid;
@@ -98,6 +104,21 @@ void TestHostile::forceAllReadings(int value) const
 {
     for (int ch = 0; ch < ExchangeData::channelCount; ++ch)
         sim->forceReading(ch, value);
+}
+
+int TestHostile::holdOffPointZero(ExchangeData &data) const
+{
+    for (;;) {
+        sim->holdTransfers(true);
+        if (!waitFor([this] { return sim->heldTransfers() == 1; }))
+            return 0;
+        const int point = data.getProgress();
+        if (point != 0)
+            return point;
+        sim->holdTransfers(false);
+        if (!waitFor([&data] { return data.getProgress() != 0; }))
+            return 0;
+    }
 }
 
 // --- The simulator's controls ----------------------------------------------------
@@ -417,9 +438,10 @@ void TestHostile::stopDuringAnExchangeStoresNothingElsewhere()
     QVERIFY(waitFor([&] { return data.getProgress() >= 55; }));
 
     // The exchange at the next measured point reads something else.
-    sim->holdTransfers(true);
-    QVERIFY(waitFor([&] { return sim->heldTransfers() == 1; }));
-    const int point = data.getProgress();
+    // Let go of a held transfer whatever happens: the worker must leave.
+    const auto letGo = qScopeGuard([this] { sim->holdTransfers(false); });
+    const int point = holdOffPointZero(data);
+    QVERIFY(point > 0);
     forceAllReadings(999);
     const QVector<double> before = data.getChannelData(0);
     data.setProgress(0); // STOP, as the window does it
@@ -430,7 +452,6 @@ void TestHostile::stopDuringAnExchangeStoresNothingElsewhere()
 
     QCOMPARE(data.getProgress(), 0);
     QCOMPARE(data.getChannelData(0), before);
-    QCOMPARE(before[0], 0.0);
     QCOMPARE(before[point - 1], 100.0);
 }
 
@@ -447,8 +468,9 @@ void TestHostile::restartDuringAnExchangeMeasuresTheNewPoint()
     QVERIFY(worker.isStarted());
     QVERIFY(waitFor([&] { return data.getProgress() >= 120; }));
 
-    sim->holdTransfers(true);
-    QVERIFY(waitFor([&] { return sim->heldTransfers() == 1; }));
+    // Let go of a held transfer whatever happens: the worker must leave.
+    const auto letGo = qScopeGuard([this] { sim->holdTransfers(false); });
+    QVERIFY(holdOffPointZero(data) > 0);
     forceAllReadings(200);
     data.setProgress(0); // STOP and START at once: the sweep flag stays set
     for (int point = 0; point < 2000; ++point)
@@ -460,12 +482,16 @@ void TestHostile::restartDuringAnExchangeMeasuresTheNewPoint()
 
     // The next exchange after the held one is at point 1 (300350 Hz).
     const QVector<TarveloSimRecord> sent = recordsOf(sim->takeLog(), TARVELO_SIM_SENT);
-    bool measuredPointOne = false;
-    for (const TarveloSimRecord &record : sent)
-        measuredPointOne = measuredPointOne || frequencyOf(record) == 300350;
-    QVERIFY(measuredPointOne);
+    const auto pointOne = std::find_if(sent.cbegin(), sent.cend(), [](const TarveloSimRecord &r) {
+        return frequencyOf(r) == 300350;
+    });
+    QVERIFY(pointOne != sent.cend());
+    // Point 0 holds readings only once the loop has gone round the whole
+    // sweep since then; the held exchange's readings never land there.
+    const bool wrapped = std::any_of(
+        pointOne, sent.cend(), [](const TarveloSimRecord &r) { return frequencyOf(r) == 300000; });
     const QVector<double> stored = data.getChannelData(0);
-    QCOMPARE(stored[0], 0.0);
+    QCOMPARE(stored[0], wrapped ? 200.0 : 0.0);
     for (int point = 1; point < 30; ++point)
         QCOMPARE(stored[point], 200.0);
 }

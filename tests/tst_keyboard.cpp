@@ -5,6 +5,7 @@
 
 #include "generatorsettinglog.h"
 #include "mainwindowinspector.h"
+#include "patience.h"
 #include "simclient.h"
 
 #include <QLineEdit>
@@ -14,8 +15,6 @@
 #include <memory>
 
 namespace {
-
-constexpr int settingTimeoutMs = 20000;
 
 struct TypedKey
 {
@@ -129,7 +128,7 @@ void TestKeyboard::initTestCase()
 
     ui.actionFreq_gen->hover();
     QCOMPARE(ui.stackedWidget->currentWidget(), ui.page2);
-    QVERIFY(log.waitForLast(1000000, settingTimeoutMs));
+    QVERIFY(log.waitForLast(1000000, patienceMs));
 }
 
 void TestKeyboard::cleanupTestCase()
@@ -161,7 +160,7 @@ void TestKeyboard::resetKeypad()
     if (inspect->calcOperation() != 0)
         click(QStringLiteral("="));
     click(QStringLiteral("C"));
-    QVERIFY(QTest::qWaitFor([this] { return log.lastSent() == 0; }, settingTimeoutMs));
+    QVERIFY(QTest::qWaitFor([this] { return log.lastSent() == 0; }, patienceMs));
     log.restart();
 }
 
@@ -300,9 +299,8 @@ void TestKeyboard::keySequences()
         return;
 
     const Ui::MainWindow &ui = inspect->ui();
-    const bool arrived =
-        QTest::qWaitFor([&] { return ui.lcdNumber->value() == lcd && lastSettingSent() == sent; },
-                        settingTimeoutMs);
+    const bool arrived = QTest::qWaitFor(
+        [&] { return ui.lcdNumber->value() == lcd && lastSettingSent() == sent; }, patienceMs);
     QVERIFY2(arrived, qPrintable(QStringLiteral("LCD %1, last setting sent %2")
                                      .arg(ui.lcdNumber->value(), 0, 'f', 0)
                                      .arg(lastSettingSent())));
@@ -350,10 +348,10 @@ void TestKeyboard::toolTipsNameTheKeys()
 void TestKeyboard::keyShowsItsButtonPressed()
 {
     QPushButton *five = keypad.value(QStringLiteral("5"));
-    QTRY_VERIFY_WITH_TIMEOUT(!five->isDown(), settingTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!five->isDown(), patienceMs);
     type(QStringLiteral("@sweep @generator 5"));
     QVERIFY(five->isDown());
-    QTRY_VERIFY_WITH_TIMEOUT(!five->isDown(), settingTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!five->isDown(), patienceMs);
 }
 
 void TestKeyboard::leavingTheGeneratorPageGivesTheSweepPageItsFocus()

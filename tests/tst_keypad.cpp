@@ -3,6 +3,7 @@
 // operator keys are checked.
 
 #include "mainwindowinspector.h"
+#include "patience.h"
 #include "simclient.h"
 
 #include <QPushButton>
@@ -63,7 +64,7 @@ void TestKeypad::initTestCase()
     window = std::make_unique<MainWindow>();
     inspect = std::make_unique<MainWindowInspector>(*window);
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(window.get(), patienceMs));
     inspect->ui().actionFreq_gen->hover();
     QCOMPARE(inspect->ui().stackedWidget->currentWidget(), inspect->ui().page2);
 
@@ -77,7 +78,8 @@ void TestKeypad::initTestCase()
 void TestKeypad::cleanupTestCase()
 {
     if (window)
-        QTRY_COMPARE(inspect->exchange().getWorkerState(), int(ExchangeData::Running));
+        QTRY_COMPARE_WITH_TIMEOUT(inspect->exchange().getWorkerState(), int(ExchangeData::Running),
+                                  patienceMs);
     inspect.reset();
     window.reset();
 }

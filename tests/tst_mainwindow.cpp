@@ -2,6 +2,7 @@
 // constructor leaves behind, and a clean shutdown.
 
 #include "mainwindowinspector.h"
+#include "patience.h"
 #include "simclient.h"
 
 #include <QElapsedTimer>
@@ -121,7 +122,7 @@ void TestMainWindow::initTestCase()
     window = std::make_unique<MainWindow>();
     inspect = std::make_unique<MainWindowInspector>(*window);
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(window.get(), patienceMs));
 }
 
 void TestMainWindow::cleanupTestCase()
@@ -224,14 +225,22 @@ void TestMainWindow::channelControlsWearTheirCurveColours_data()
 {
     QTest::addColumn<QString>("objectName");
     QTest::addColumn<QString>("styleSheet");
-    QTest::newRow("checkBoxC1") << "checkBoxC1" << "QCheckBox { color: red }";
-    QTest::newRow("checkBoxC2") << "checkBoxC2" << "QCheckBox { color: green }";
-    QTest::newRow("checkBoxC3") << "checkBoxC3" << "QCheckBox { color: blue }";
-    QTest::newRow("checkBoxC4") << "checkBoxC4" << "QCheckBox { color: black }";
-    QTest::newRow("hS_Chanel0") << "hS_Chanel0" << "QSlider { color: red }";
-    QTest::newRow("hS_Chanel1") << "hS_Chanel1" << "QSlider { color: green }";
-    QTest::newRow("hS_Chanel2") << "hS_Chanel2" << "QSlider { color: blue }";
-    QTest::newRow("hS_Chanel3") << "hS_Chanel3" << "QSlider { color: black }";
+    QTest::newRow("checkBoxC1") << "checkBoxC1"
+                                << "QCheckBox { color: red }";
+    QTest::newRow("checkBoxC2") << "checkBoxC2"
+                                << "QCheckBox { color: green }";
+    QTest::newRow("checkBoxC3") << "checkBoxC3"
+                                << "QCheckBox { color: blue }";
+    QTest::newRow("checkBoxC4") << "checkBoxC4"
+                                << "QCheckBox { color: black }";
+    QTest::newRow("hS_Chanel0") << "hS_Chanel0"
+                                << "QSlider { color: red }";
+    QTest::newRow("hS_Chanel1") << "hS_Chanel1"
+                                << "QSlider { color: green }";
+    QTest::newRow("hS_Chanel2") << "hS_Chanel2"
+                                << "QSlider { color: blue }";
+    QTest::newRow("hS_Chanel3") << "hS_Chanel3"
+                                << "QSlider { color: black }";
 }
 
 void TestMainWindow::channelControlsWearTheirCurveColours()
@@ -256,7 +265,9 @@ void TestMainWindow::statusBarHoldsProgressFrequencyAndStatus()
     inspect->progressBar().show();
     inspect->freqLabel().setText(QStringLiteral("f"));
     inspect->statusLabel().setText(QStringLiteral("s"));
-    QTRY_VERIFY(inspect->progressBar().geometry().right() < inspect->freqLabel().geometry().left());
+    QTRY_VERIFY_WITH_TIMEOUT(inspect->progressBar().geometry().right() <
+                                 inspect->freqLabel().geometry().left(),
+                             patienceMs);
     QVERIFY(inspect->freqLabel().geometry().right() < inspect->statusLabel().geometry().left());
     inspect->progressBar().hide();
 }
@@ -267,7 +278,8 @@ void TestMainWindow::workerThreadRunsTheExchangeLoop()
     QVERIFY(worker->isRunning());
     QVERIFY(worker != QThread::currentThread());
     QCOMPARE(inspect->exchange().thread(), worker);
-    QTRY_COMPARE(inspect->exchange().getWorkerState(), int(ExchangeData::Running));
+    QTRY_COMPARE_WITH_TIMEOUT(inspect->exchange().getWorkerState(), int(ExchangeData::Running),
+                              patienceMs);
 }
 
 void TestMainWindow::closingTheWindowEndsTheWorkerAndTheProgram()
@@ -275,12 +287,14 @@ void TestMainWindow::closingTheWindowEndsTheWorkerAndTheProgram()
     auto closing = std::make_unique<MainWindow>();
     MainWindowInspector closingInspect(*closing);
     closing->show();
-    QVERIFY(QTest::qWaitForWindowExposed(closing.get()));
-    QTRY_COMPARE(closingInspect.exchange().getWorkerState(), int(ExchangeData::Running));
+    QVERIFY(QTest::qWaitForWindowExposed(closing.get(), patienceMs));
+    QTRY_COMPARE_WITH_TIMEOUT(closingInspect.exchange().getWorkerState(),
+                              int(ExchangeData::Running), patienceMs);
 
     std::atomic<bool> workerFinished{false};
-    connect(closingInspect.workerThread(), &QThread::finished, this,
-            [&workerFinished] { workerFinished = true; }, Qt::DirectConnection);
+    connect(
+        closingInspect.workerThread(), &QThread::finished, this,
+        [&workerFinished] { workerFinished = true; }, Qt::DirectConnection);
 
     // The test's own window would keep the application alive.
     window->hide();

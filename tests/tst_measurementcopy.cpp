@@ -4,6 +4,7 @@
 // during a sweep and after STOP), Ctrl+C only on the sweep page, and the
 // copied picture.
 
+#include "patience.h"
 #include "plotreadouttesthelpers.h"
 
 #include <QClipboard>
@@ -15,7 +16,6 @@ using namespace PlotReadoutTest;
 namespace {
 
 constexpr int speedUpdate = 50;
-constexpr int convergeMs = 20000;
 const QString sentinel = QStringLiteral("left on the clipboard by the test");
 
 } // namespace
@@ -187,7 +187,7 @@ void TestMeasurementCopy::copiedTable()
         clickCheckBox(boxes[uncheckedBox]);
     setSweepRange(*inspect, start, stop);
     clickStartStop(*inspect);
-    QTRY_VERIFY_WITH_TIMEOUT(measuredEveryPoint(), convergeMs);
+    QTRY_VERIFY_WITH_TIMEOUT(measuredEveryPoint(), patienceMs);
 
     // During the sweep: the readings, every point measured.
     action("actionCopyData")->trigger();
@@ -216,7 +216,7 @@ void TestMeasurementCopy::copyShortcutOnTheSweepPageOnly()
 {
     Ui::MainWindow &ui = inspect->ui();
     clickStartStop(*inspect);
-    QTRY_VERIFY_WITH_TIMEOUT(inspect->progressBar().value() > 0, convergeMs);
+    QTRY_VERIFY_WITH_TIMEOUT(inspect->progressBar().value() > 0, patienceMs);
 
     // Anywhere on the sweep page.
     for (QWidget *focus :
@@ -257,7 +257,7 @@ void TestMeasurementCopy::copiedImageIsThePlotAsShown()
     // The bar keeps the last sweep's progress until the first tick.
     inspect->progressBar().setValue(0);
     clickStartStop(*inspect);
-    QTRY_VERIFY_WITH_TIMEOUT(inspect->progressBar().value() > 500, convergeMs);
+    QTRY_VERIFY_WITH_TIMEOUT(inspect->progressBar().value() > 500, patienceMs);
     clickStartStop(*inspect);
     QCOMPARE(plot()->graphCount(), 0);
 

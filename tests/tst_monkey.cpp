@@ -12,6 +12,7 @@
 
 #include "eventloopexit.h"
 #include "mainwindowinspector.h"
+#include "patience.h"
 #include "reportbytes.h"
 #include "simclient.h"
 #include "ui_mainwindow.h"
@@ -41,14 +42,11 @@ constexpr int defaultSeconds = 110;
 constexpr int pointCount = ExchangeData::pointCount;
 constexpr int channelCount = ExchangeData::channelCount;
 
-// The GUI thread may wait on nothing but its own work and connectDevice's
-// loading of the library and opening of the device; the worker never holds a
-// lock across a transfer or a sleep. The longest the worker sleeps is the
-// generator pass's one second: a GUI call that waited for a lock held across
-// it would stall about that long. The bound sits below that and well above
-// the slowest legitimate step seen under the sanitizers (START filling the
-// vectors and drawing the plot: about a tenth of a second).
-constexpr qint64 stallLimitMs = 900;
+// The longest the GUI thread went without getting back to its event loop is
+// reported, not checked: a busy machine stalls every thread. That the window
+// never waits for the worker's transfers is checked apart, with the worker
+// held inside one (tst_sweep), and the benchmark measures the GUI thread's
+// latency.
 constexpr int stallProbeMs = 10;
 // Between the clicks and keystrokes of one action: the window handles each
 // before the next comes, as it would for a quick user.
@@ -260,6 +258,7 @@ private:
     bool runCheckedSweep(QString &problem);
     void applyFinalSettings(SweepSettings &sweep);
     bool waitForReadyTick();
+    bool waitForNextPass();
     bool waitForWrap();
     bool stopInsideAnExchange();
     int compareReadings(const std::vector<std::array<double, channelCount>> &expected,
@@ -307,7 +306,7 @@ void TestMonkey::randomRunKeepsTheProgramSound()
         keypad.insert(button->text(), button);
     QCOMPARE(keypad.size(), 20);
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(window.get(), patienceMs));
 
     // Random actions and faults, a checked sweep half-way through, more of
     // them, and a checked sweep at the end.
@@ -350,12 +349,10 @@ void TestMonkey::randomRunKeepsTheProgramSound()
           stalls.maxStallMs());
 
     QVERIFY2(sound, qPrintable(problem));
-    QVERIFY2(stalls.maxStallMs() <= stallLimitMs,
-             qPrintable(QStringLiteral("the GUI thread stalled %1 ms").arg(stalls.maxStallMs())));
 
     // "exit" last: it closes the window, which ends the event loop.
     const ThreadFinishWatch worker(inspect->workerThread());
-    QCOMPARE(triggerInsideEventLoop(ui().actionExit, 10000), 0);
+    QCOMPARE(triggerInsideEventLoop(ui().actionExit, patienceMs), 0);
     QVERIFY(!window->isVisible());
     inspect.reset();
     window.reset();
@@ -548,10 +545,13 @@ bool TestMonkey::runCheckedSweep(QString &problem)
     ui().actionTarvelo->hover();
     if (ui().pushButton->isChecked())
         QTest::mouseClick(ui().pushButton, Qt::LeftButton);
-    // An exchange of the sweep just ended may still fail and count; after
-    // this the worker is in generator mode, and with the faults off nothing
-    // fails any more.
-    QTest::qWait(300);
+    // An exchange of the sweep just ended may still be under way, and fail
+    // and count; once the worker has begun another pass it is in generator
+    // mode, and with the faults off nothing fails any more.
+    if (!waitForNextPass()) {
+        problem = QStringLiteral("the worker did not begin a pass after STOP");
+        return false;
+    }
     if (!waitForReadyTick()) {
         problem = QStringLiteral("the instrument did not come back for a checked sweep");
         return false;
@@ -572,7 +572,7 @@ bool TestMonkey::runCheckedSweep(QString &problem)
     }
     // The faults begin once a readings report has cleared the count of
     // failed transfers: from then on they cannot add up to a dropped device.
-    if (!QTest::qWaitFor([this] { return inspect->exchange().getFailCount() == 0; }, 10000)) {
+    if (!QTest::qWaitFor([this] { return inspect->exchange().getFailCount() == 0; }, patienceMs)) {
         problem = QStringLiteral("no readings arrived in a checked sweep");
         return false;
     }
@@ -592,8 +592,12 @@ bool TestMonkey::runCheckedSweep(QString &problem)
         problem = QStringLiteral("the worker did not reach a transfer to stop in");
         return false;
     }
-    // The exchange the STOP came in ends; the worker then leaves sweep mode.
-    QTest::qWait(200);
+    // The exchange the STOP came in ends, with its readings stored or not;
+    // the worker then leaves sweep mode.
+    if (!waitForNextPass()) {
+        problem = QStringLiteral("the worker did not begin a pass after the checked sweep");
+        return false;
+    }
     sim.setLog(false);
 
     std::vector<Exchange> exchanges;
@@ -601,9 +605,7 @@ bool TestMonkey::runCheckedSweep(QString &problem)
     if (!exchangesOf(sim.takeLog(), sweep, exchanges, problem) ||
         !expectedReadings(exchanges, sweep, expected, problem))
         return false;
-    // The last store may still be on its way under a slow sanitizer.
-    const bool allMatch =
-        QTest::qWaitFor([&] { return compareReadings(expected, problem) == 0; }, 5000);
+    const bool allMatch = compareReadings(expected, problem) == 0;
     readingsChecked += pointCount * channelCount;
     qInfo("checked sweep: %d to %d Hz, resolution %d, %zu exchanges", sweep.start, sweep.stop,
           sweep.resolution, exchanges.size());
@@ -645,12 +647,30 @@ void TestMonkey::applyFinalSettings(SweepSettings &sweep)
 bool TestMonkey::waitForReadyTick()
 {
     QSignalSpy ticks(inspect->deviceTimer(), &QTimer::timeout);
-    QDeadlineTimer deadline(20000);
+    QDeadlineTimer deadline(patienceMs);
     while (!deadline.hasExpired()) {
         if (ticks.wait(2000) && ui().pushButton->isEnabled())
             return true;
     }
     return false;
+}
+
+// Until the worker has begun a pass after this call: the exchange it may
+// have been inside is then over. The device watch drops the instrument and
+// opens it anew, which retires the handle in use; the worker closes retired
+// handles at the top of a pass, and only the new handle stays open.
+bool TestMonkey::waitForNextPass()
+{
+    ExchangeData &exchange = inspect->exchange();
+    QDeadlineTimer deadline(patienceMs);
+    // A readings report that arrives meanwhile clears the failures again.
+    while (exchange.isConnected() && !deadline.hasExpired()) {
+        exchange.setFailCount(11);
+        inspect->deviceTick();
+    }
+    inspect->deviceTick();
+    return exchange.isConnected() &&
+           QTest::qWaitFor([this] { return sim.openHandles() == 1; }, patienceMs);
 }
 
 // Until the worker has gone past the last point back to the first.
@@ -673,7 +693,7 @@ bool TestMonkey::waitForWrap()
 bool TestMonkey::stopInsideAnExchange()
 {
     sim.holdTransfers(true);
-    const bool held = QTest::qWaitFor([this] { return sim.heldTransfers() > 0; }, 10000);
+    const bool held = QTest::qWaitFor([this] { return sim.heldTransfers() > 0; }, patienceMs);
     if (held)
         QTest::mouseClick(ui().pushButton, Qt::LeftButton);
     sim.holdTransfers(false);

@@ -3,6 +3,7 @@
 // answer, how it follows the data, that a pointer move redraws only its own
 // layer, when it goes away, and that dragging and zooming still work.
 
+#include "patience.h"
 #include "plotreadouttesthelpers.h"
 
 #include <QScreen>
@@ -18,7 +19,6 @@ using namespace PlotReadoutTest;
 namespace {
 
 constexpr int speedUpdate = 50; // fast sweeps, refresh every 50 ms
-constexpr int convergeMs = 20000;
 
 const QColor curveColours[4] = {QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 0, 255),
                                 QColor(0, 0, 0)};
@@ -196,7 +196,7 @@ void TestPlotCursor::readoutAtAPoint()
         const int divider = ch == 1 ? dividerOfChanel2 : 1;
         expected << QStringLiteral("Chanel%1 %2").arg(ch + 1).arg(sim.response(ch, hz) / divider);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(readoutLines(plot()), expected, convergeMs);
+    QTRY_COMPARE_WITH_TIMEOUT(readoutLines(plot()), expected, patienceMs);
 
     QCPItemStraightLine *line = cursorLine(plot());
     QVERIFY(line->visible());
@@ -222,24 +222,24 @@ void TestPlotCursor::readoutFollowsTheDataAtEachTick()
     movePointer(plot(), pointAt(plot(), 650350));
     const QStringList first{"650.350 kHz", "Chanel1 100", "Chanel2 101", "Chanel3 102",
                             "Chanel4 103"};
-    QTRY_COMPARE_WITH_TIMEOUT(readoutLines(plot()), first, convergeMs);
+    QTRY_COMPARE_WITH_TIMEOUT(readoutLines(plot()), first, patienceMs);
 
     for (int ch = 0; ch < 4; ++ch)
         sim.forceReading(ch, 500 + ch);
     const QStringList second{"650.350 kHz", "Chanel1 500", "Chanel2 501", "Chanel3 502",
                              "Chanel4 503"};
-    QTRY_COMPARE_WITH_TIMEOUT(readoutLines(plot()), second, convergeMs);
+    QTRY_COMPARE_WITH_TIMEOUT(readoutLines(plot()), second, patienceMs);
 
     // A channel disabled mid-sweep leaves the readout at the next redraw.
     clickCheckBox(inspect->ui().checkBoxC2);
     const QStringList withoutChanel2{"650.350 kHz", "Chanel1 500", "Chanel3 502", "Chanel4 503"};
-    QTRY_COMPARE_WITH_TIMEOUT(readoutLines(plot()), withoutChanel2, convergeMs);
+    QTRY_COMPARE_WITH_TIMEOUT(readoutLines(plot()), withoutChanel2, patienceMs);
 }
 
 void TestPlotCursor::hoverRedrawsOnlyTheCursorLayer()
 {
     startSweep();
-    QTRY_VERIFY_WITH_TIMEOUT(inspect->progressBar().value() > 0, convergeMs);
+    QTRY_VERIFY_WITH_TIMEOUT(inspect->progressBar().value() > 0, patienceMs);
     // No refresh tick from here on: every redraw below comes from the pointer.
     inspect->refreshTimer()->stop();
     const QImage withoutReadout = plot()->grab().toImage();

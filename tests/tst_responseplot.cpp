@@ -5,6 +5,8 @@
 
 #include "sweepwindowtesthelpers.h"
 
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <algorithm>
@@ -173,7 +175,7 @@ bool TestResponsePlot::logExchanges(int exchanges, QVector<TarveloSimRecord> &lo
             }
             return answered >= exchanges;
         },
-        20000);
+        patienceMs);
     sim.setLog(false);
     return complete;
 }
@@ -183,11 +185,11 @@ bool TestResponsePlot::logExchanges(int exchanges, QVector<TarveloSimRecord> &lo
 bool TestResponsePlot::waitForSpeedUpdate() const
 {
     ExchangeData &exchange = inspect->exchange();
-    if (!QTest::qWaitFor([&] { return exchange.getUpdatePeriod() == speedUpdate; }, 5000))
+    if (!QTest::qWaitFor([&] { return exchange.getUpdatePeriod() == speedUpdate; }, patienceMs))
         return false;
     const int adoptedAt = exchange.getProgress();
-    return QTest::qWaitFor([&] { return exchange.getProgress() != adoptedAt; }, 5000) &&
-           QTest::qWaitFor([&] { return exchange.getProgress() != adoptedAt + 1; }, 5000);
+    return QTest::qWaitFor([&] { return exchange.getProgress() != adoptedAt; }, patienceMs) &&
+           QTest::qWaitFor([&] { return exchange.getProgress() != adoptedAt + 1; }, patienceMs);
 }
 
 void TestResponsePlot::graphsShowTheInstrumentsResponse()
@@ -221,7 +223,7 @@ void TestResponsePlot::graphsShowTheInstrumentsResponse()
         (mismatch = responseMismatch(0, dividers[0]) + responseMismatch(1, dividers[1]) +
                     responseMismatch(2, dividers[2]) + responseMismatch(3, dividers[3]))
             .isEmpty(),
-        qPrintable(mismatch), 20000);
+        qPrintable(mismatch), patienceMs);
 
     // The wheel zooms the frequency axis only, and the next ticks keep
     // the user's zoom.
@@ -290,7 +292,7 @@ void TestResponsePlot::disabledChannelIsNeitherMeasuredNorRedrawn()
     QTRY_VERIFY2_WITH_TIMEOUT(
         (mismatch = responseMismatch(0, 1) + responseMismatch(1, 1) + responseMismatch(3, 1))
             .isEmpty(),
-        qPrintable(mismatch), 20000);
+        qPrintable(mismatch), patienceMs);
     QVERIFY(allZero(graphValues(plot()->graph(2))));
     exchange.setChannelPoint(2, 100, 777);
     inspect->refreshTick();
@@ -300,7 +302,7 @@ void TestResponsePlot::disabledChannelIsNeitherMeasuredNorRedrawn()
     clickCheckBox(ui.checkBoxC3);
     QVERIFY(exchange.isChannelEnabled(2));
     QTRY_VERIFY2_WITH_TIMEOUT((mismatch = responseMismatch(2, 1)).isEmpty(), qPrintable(mismatch),
-                              20000);
+                              patienceMs);
 }
 
 void TestResponsePlot::sweepWithNoChannelStillRuns()
@@ -325,8 +327,9 @@ void TestResponsePlot::sweepWithNoChannelStillRuns()
             QCOMPARE(int(record.bytes[5]), 0x00);
     }
     // The ticks go on too: progress, label and redraw, but no graph.
-    QTRY_COMPARE(inspect->freqLabel().text(), QStringLiteral("  Freq kHz: 500  "));
-    QTRY_VERIFY(inspect->progressBar().value() > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(inspect->freqLabel().text(), QStringLiteral("  Freq kHz: 500  "),
+                              patienceMs);
+    QTRY_VERIFY_WITH_TIMEOUT(inspect->progressBar().value() > 0, patienceMs);
     exchange.setChannelPoint(0, 5, 99);
     inspect->refreshTick();
     for (int ch = 0; ch < 4; ++ch)
@@ -351,7 +354,7 @@ void TestResponsePlot::frequencyLabel()
     QFETCH(QString, text);
     setSweepRange(hz, hz);
     clickStartStop(*inspect);
-    QTRY_COMPARE(inspect->freqLabel().text(), text);
+    QTRY_COMPARE_WITH_TIMEOUT(inspect->freqLabel().text(), text, patienceMs);
     clickStartStop(*inspect);
     QVERIFY(inspect->freqLabel().isHidden());
     QCOMPARE(inspect->freqLabel().text(), text);
@@ -362,8 +365,9 @@ void TestResponsePlot::indicatorsKeepTheLastTickUntilTheNextOne()
 {
     setSweepRange(700000, 700000);
     clickStartStop(*inspect);
-    QTRY_COMPARE(inspect->freqLabel().text(), QStringLiteral("  Freq kHz: 700  "));
-    QTRY_VERIFY(inspect->progressBar().value() > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(inspect->freqLabel().text(), QStringLiteral("  Freq kHz: 700  "),
+                              patienceMs);
+    QTRY_VERIFY_WITH_TIMEOUT(inspect->progressBar().value() > 0, patienceMs);
     clickStartStop(*inspect);
     const int lastProgress = inspect->progressBar().value();
 
@@ -373,25 +377,27 @@ void TestResponsePlot::indicatorsKeepTheLastTickUntilTheNextOne()
     QVERIFY(!inspect->freqLabel().isHidden());
     QCOMPARE(inspect->progressBar().value(), lastProgress);
     QCOMPARE(inspect->freqLabel().text(), QStringLiteral("  Freq kHz: 700  "));
-    QTRY_COMPARE(inspect->freqLabel().text(), QStringLiteral("  Freq kHz: 800  "));
+    QTRY_COMPARE_WITH_TIMEOUT(inspect->freqLabel().text(), QStringLiteral("  Freq kHz: 800  "),
+                              patienceMs);
 }
 
 void TestResponsePlot::progressBarFollowsTheWorker()
 {
     ExchangeData &exchange = inspect->exchange();
-    // Slow enough that the sweep cannot wrap during the test.
-    sim.setTransferMicroseconds(3000);
     clickStartStop(*inspect);
     QVERIFY(waitForPoint(*inspect, 5));
     QCOMPARE(inspect->progressBar().maximum(), 2000);
+    // Each sample stops the worker inside a transfer, so that the tick sees
+    // the sweep standing at one point, then lets it go on to another.
+    const auto letGo = qScopeGuard([this] { sim.holdTransfers(false); });
     for (int sample = 0; sample < 5; ++sample) {
-        const int before = exchange.getProgress();
+        sim.holdTransfers(true);
+        QVERIFY(QTest::qWaitFor([this] { return sim.heldTransfers() == 1; }, patienceMs));
+        const int progress = exchange.getProgress();
         inspect->refreshTick();
-        const int after = exchange.getProgress();
-        const int shown = inspect->progressBar().value();
-        QVERIFY2(before <= shown && shown <= after,
-                 qPrintable(QStringLiteral("%1 <= %2 <= %3").arg(before).arg(shown).arg(after)));
-        QTest::qWait(30);
+        QCOMPARE(inspect->progressBar().value(), progress);
+        sim.holdTransfers(false);
+        QVERIFY(QTest::qWaitFor([&] { return exchange.getProgress() != progress; }, patienceMs));
     }
 }
 
@@ -402,31 +408,46 @@ void TestResponsePlot::speedUpdateSetsTheRefreshPeriod()
     QTimer *timer = inspect->refreshTimer();
 
     clickStartStop(*inspect);
-    QTRY_COMPARE(exchange.getUpdatePeriod(), speedUpdate);
+    QTRY_COMPARE_WITH_TIMEOUT(exchange.getUpdatePeriod(), speedUpdate, patienceMs);
     QCOMPARE(timer->interval(), speedUpdate);
 
     // The next tick adopts a new slider value and restarts the timer with it.
     ui.horizontalSlider_SpeedDiff->setValue(480);
-    QTRY_COMPARE(exchange.getUpdatePeriod(), 480);
+    QTRY_COMPARE_WITH_TIMEOUT(exchange.getUpdatePeriod(), 480, patienceMs);
     QCOMPARE(timer->interval(), 480);
     QVERIFY(timer->isActive());
 
     // A tick with the slider unchanged leaves the timer running as it was.
-    QTest::qWait(20);
-    const int remainingBefore = timer->remainingTime();
+    // The timer's deadlines are compared on one clock: one that was not
+    // restarted keeps its deadline, however long the calls take. It is
+    // caught in the first part of its period, far from a restart's deadline.
+    QVERIFY(QTest::qWaitFor([timer] { return timer->remainingTime() < 200; }, patienceMs));
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 deadlineBefore = clock.elapsed() + timer->remainingTime();
     inspect->refreshTick();
     const int remainingAfter = timer->remainingTime();
-    QVERIFY2(
-        remainingAfter <= remainingBefore,
-        qPrintable(
-            QStringLiteral("%1 ms left, then %2 ms").arg(remainingBefore).arg(remainingAfter)));
+    const qint64 deadlineAfter = clock.elapsed() + remainingAfter;
+    // (Both are whole milliseconds; one that has passed reads 0 left.)
+    QVERIFY2(deadlineAfter <= deadlineBefore + 2 || remainingAfter == 0,
+             qPrintable(QStringLiteral("deadline at %1 ms, then at %2 ms")
+                            .arg(deadlineBefore)
+                            .arg(deadlineAfter)));
 
+    // A tick that adopts a new period restarts the timer: its deadline
+    // moves to about a whole period after the tick.
     ui.horizontalSlider_SpeedDiff->setValue(490);
     QCOMPARE(exchange.getUpdatePeriod(), 480);
+    const qint64 tickAt = clock.elapsed();
     inspect->refreshTick();
+    const qint64 deadlineRestarted = clock.elapsed() + timer->remainingTime();
     QCOMPARE(exchange.getUpdatePeriod(), 490);
     QCOMPARE(timer->interval(), 490);
-    QVERIFY(timer->remainingTime() > remainingAfter);
+    QVERIFY2(deadlineRestarted >= tickAt + 400 && deadlineRestarted > deadlineAfter + 100,
+             qPrintable(QStringLiteral("deadline at %1 ms, then at %2 ms after a tick at %3 ms")
+                            .arg(deadlineAfter)
+                            .arg(deadlineRestarted)
+                            .arg(tickAt)));
     clickStartStop(*inspect);
 
     // While idle the slider reaches nothing; START runs the timer with the
@@ -435,7 +456,7 @@ void TestResponsePlot::speedUpdateSetsTheRefreshPeriod()
     QCOMPARE(exchange.getUpdatePeriod(), 490);
     clickStartStop(*inspect);
     QCOMPARE(timer->interval(), 490);
-    QTRY_COMPARE(exchange.getUpdatePeriod(), 200);
+    QTRY_COMPARE_WITH_TIMEOUT(exchange.getUpdatePeriod(), 200, patienceMs);
     QCOMPARE(timer->interval(), 200);
 }
 
@@ -454,7 +475,7 @@ void TestResponsePlot::scaledFitsTheAxesToTheCurves()
     // tick; from 0, the wait below ends only after ticks have run.
     inspect->progressBar().setValue(0);
     clickStartStop(*inspect);
-    QTRY_VERIFY(inspect->progressBar().value() > 100);
+    QTRY_VERIFY_WITH_TIMEOUT(inspect->progressBar().value() > 100, patienceMs);
 
     if (!scaled) {
         QCOMPARE(plot()->xAxis->range(), QCPRange(300000, 1000000));

@@ -3,6 +3,7 @@
 
 #include "simclient.h"
 #include "simhidapi.h"
+#include "threadwaits.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -62,7 +63,8 @@ int argMin(const QVector<int> &values)
 }
 
 // Child mode: load the simulator afresh in this process, time 20 sends and
-// print the microseconds they took. Used to see TARVELO_SIM_TRANSFER_US at load.
+// print the microseconds they took and how often the process waited in them
+// (slept). Used to see TARVELO_SIM_TRANSFER_US at load.
 int timeTransfers()
 {
     SimHid::Api hid;
@@ -74,9 +76,11 @@ int timeTransfers()
     const Report report = request(1000, 0x0F);
     QElapsedTimer timer;
     timer.start();
+    const long waitsBefore = waitsOfThisThread();
     for (int i = 0; i < 20; ++i)
         hid.sendFeatureReport(device, report.data(), report.size());
-    std::printf("%lld\n", static_cast<long long>(timer.nsecsElapsed() / 1000));
+    const long waits = waitsOfThisThread() - waitsBefore;
+    std::printf("%lld %ld\n", static_cast<long long>(timer.nsecsElapsed() / 1000), waits);
     hid.close(device);
     return 0;
 }
@@ -739,8 +743,9 @@ void TstSimulator::transferTimeIsHonoured()
     }
     const qint64 elapsedUs = timer.nsecsElapsed() / 1000;
     const qint64 requiredUs = qint64(microseconds) * transfers;
+    // Never shorter. How much longer depends on the machine's load; the
+    // benchmark compares a whole sweep cycle with its ideal time.
     QVERIFY2(elapsedUs >= requiredUs, qPrintable(QString::number(elapsedUs)));
-    QVERIFY2(elapsedUs < requiredUs + 5000000, qPrintable(QString::number(elapsedUs)));
 }
 
 void TstSimulator::transferTimeFromEnvironment()
@@ -749,15 +754,15 @@ void TstSimulator::transferTimeFromEnvironment()
     {
         QString value; // empty: not set
         qint64 atLeastUs;
-        qint64 belowUs; // 0: no upper bound
+        bool sleeps; // false: a transfer takes no time, so nothing ever waits
     };
     // 20 sends each; the default is 1000 us.
     const Case cases[] = {
-        {QString(), 20000, 0},
-        {QStringLiteral("30000"), 600000, 0},
-        {QStringLiteral("0"), 0, 20000},
-        {QStringLiteral("many"), 20000, 0},
-        {QStringLiteral("-5"), 20000, 0},
+        {QString(), 20000, true},
+        {QStringLiteral("30000"), 600000, true},
+        {QStringLiteral("0"), 0, false},
+        {QStringLiteral("many"), 20000, true},
+        {QStringLiteral("-5"), 20000, true},
     };
     // The children run side by side.
     std::vector<std::unique_ptr<QProcess>> children;
@@ -777,13 +782,18 @@ void TstSimulator::transferTimeFromEnvironment()
         QVERIFY(child.waitForFinished(30000));
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), 0);
-        bool ok = false;
-        const qint64 elapsedUs = child.readAllStandardOutput().trimmed().toLongLong(&ok);
-        QVERIFY(ok);
-        const QString label = QStringLiteral("%1: %2 us").arg(c.value).arg(elapsedUs);
+        const QList<QByteArray> printed = child.readAllStandardOutput().trimmed().split(' ');
+        QCOMPARE(printed.size(), 2);
+        bool timeOk = false;
+        bool waitsOk = false;
+        const qint64 elapsedUs = printed[0].toLongLong(&timeOk);
+        const long waits = printed[1].toLong(&waitsOk);
+        QVERIFY(timeOk && waitsOk);
+        const QString label =
+            QStringLiteral("%1: %2 us, %3 waits").arg(c.value).arg(elapsedUs).arg(waits);
         QVERIFY2(elapsedUs >= c.atLeastUs, qPrintable(label));
-        if (c.belowUs > 0)
-            QVERIFY2(elapsedUs < c.belowUs, qPrintable(label));
+        if (!c.sleeps)
+            QVERIFY2(waits == 0, qPrintable(label));
     }
 }
 

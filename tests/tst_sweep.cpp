@@ -4,6 +4,9 @@
 
 #include "sweepwindowtesthelpers.h"
 
+#include <QDeadlineTimer>
+#include <QScopeGuard>
+#include <QSet>
 #include <QtTest>
 
 #include <algorithm>
@@ -28,6 +31,21 @@ enum class StopBy { Button, InstrumentLost, FreqGenHovered };
 Q_DECLARE_METATYPE(PointRuns)
 Q_DECLARE_METATYPE(StopBy)
 
+namespace {
+
+// What an exchange's next transfer is, from the one before it: after a read
+// the next exchange's frequency setting (0); after the setting the
+// measurement request (1), which carries frequency 0; after that the read (2).
+int kindOfNextTransfer(const TarveloSimRecord &last)
+{
+    if (last.direction == TARVELO_SIM_ANSWERED)
+        return 0;
+    const bool carriesFrequency = last.bytes[1] || last.bytes[2] || last.bytes[3] || last.bytes[4];
+    return carriesFrequency ? 1 : 2;
+}
+
+} // namespace
+
 class TestSweep : public QObject
 {
     Q_OBJECT
@@ -47,6 +65,7 @@ private slots:
     void editsThatLeaveThePointsAlone_data();
     void editsThatLeaveThePointsAlone();
     void channelControlsReachTheWorker();
+    void windowNeverWaitsForATransfer();
 
 private:
     void setSweepRange(int start, int stop);
@@ -230,7 +249,7 @@ void TestSweep::stopEndsTheSweep()
         // Two failures per exchange; past 10 the link is dropped, and the
         // watch's next tick ends the sweep.
         sim.failAlways(true);
-        QTRY_VERIFY(exchange.getFailCount() > 10);
+        QTRY_VERIFY_WITH_TIMEOUT(exchange.getFailCount() > 10, patienceMs);
         QVERIFY(ui.pushButton->isChecked());
         inspect->deviceTick();
         break;
@@ -288,10 +307,12 @@ void TestSweep::startOrStopEditedMidSweepRefillsThePoints()
     ExchangeData &exchange = inspect->exchange();
     const QCustomPlot *plot = ui.widgetCustomPlot;
 
-    // Slow enough that the sweep cannot wrap during the test.
-    sim.setTransferMicroseconds(2000);
     clickStartStop(*inspect);
     QVERIFY(waitForPoint(*inspect, 20));
+    // The worker waits inside a transfer: the sweep stands still meanwhile.
+    sim.holdTransfers(true);
+    const auto letGo = qScopeGuard([this] { sim.holdTransfers(false); });
+    QVERIFY(QTest::qWaitFor([this] { return sim.heldTransfers() == 1; }, patienceMs));
     const int progressBefore = exchange.getProgress();
     const double readingBefore = exchange.getChannelData(0).at(10);
     QVERIFY(readingBefore > 0.0);
@@ -302,7 +323,7 @@ void TestSweep::startOrStopEditedMidSweepRefillsThePoints()
     QCOMPARE(points.at(0), editStart ? double(value) : 300000.0);
     QCOMPARE(points.at(1), double(point1));
     QCOMPARE(points.at(1999), double(point1999));
-    QVERIFY(exchange.getProgress() >= progressBefore);
+    QCOMPARE(exchange.getProgress(), progressBefore);
     QCOMPARE(exchange.getChannelData(0).at(10), readingBefore);
 
     // The next tick draws against the new points; the x range stays.
@@ -312,7 +333,7 @@ void TestSweep::startOrStopEditedMidSweepRefillsThePoints()
     QCOMPARE(plot->xAxis->range().upper, 1000000.0);
 
     clickStartStop(*inspect);
-    sim.setTransferMicroseconds(0);
+    sim.holdTransfers(false);
 }
 
 void TestSweep::editsThatLeaveThePointsAlone_data()
@@ -383,6 +404,80 @@ void TestSweep::channelControlsReachTheWorker()
         clickCheckBox(boxes[ch]);
         QCOMPARE(exchange.isChannelEnabled(ch), true);
     }
+}
+
+// The window never waits for the worker: while the worker sits inside a
+// transfer for as long as the test likes (each kind of transfer of an
+// exchange in turn: the frequency setting, the measurement request, the
+// read), the refresh ticks, the device watch, STOP and START, the page switch
+// and the keypad all go on. A lock the worker held across a transfer would
+// hang the GUI thread here.
+void TestSweep::windowNeverWaitsForATransfer()
+{
+    Ui::MainWindow &ui = inspect->ui();
+    ExchangeData &exchange = inspect->exchange();
+    // Transfers long beside the pause after a setting, so that a hold comes
+    // before any of the three kinds about as often.
+    sim.setTransferMicroseconds(20000);
+    sim.setLog(true);
+    clickStartStop(*inspect);
+    QVERIFY(waitForPoint(*inspect, 5));
+    // Let go whatever happens, or the worker would never leave.
+    const auto letGo = qScopeGuard([this] {
+        sim.holdTransfers(false);
+        sim.setTransferMicroseconds(0);
+    });
+
+    QVector<TarveloSimRecord> log;
+    QSet<int> kindsHeld;
+    QDeadlineTimer deadline(patienceMs);
+    while (kindsHeld.size() < 3 && !deadline.hasExpired()) {
+        sim.holdTransfers(true);
+        QVERIFY(QTest::qWaitFor([this] { return sim.heldTransfers() == 1; }, patienceMs));
+        log += sim.takeLog();
+        QVERIFY(!log.isEmpty());
+        kindsHeld.insert(kindOfNextTransfer(log.last()));
+        const int heldAt = exchange.getProgress();
+        inspect->refreshTick();
+        QCOMPARE(inspect->progressBar().value(), heldAt);
+        inspect->deviceTick();
+        QVERIFY(exchange.isConnected());
+        const long long transfers = sim.transferCount();
+        sim.holdTransfers(false);
+        QVERIFY(QTest::qWaitFor([&] { return sim.transferCount() > transfers; }, patienceMs));
+    }
+    QCOMPARE(kindsHeld.size(), 3);
+    sim.setLog(false);
+
+    sim.holdTransfers(true);
+    QVERIFY(QTest::qWaitFor([this] { return sim.heldTransfers() == 1; }, patienceMs));
+    const int heldAt = exchange.getProgress();
+    // Ticks of the refresh timer, from the event loop.
+    QSignalSpy ticks(inspect->refreshTimer(), &QTimer::timeout);
+    QVERIFY(ticks.wait(patienceMs));
+    QVERIFY(ticks.wait(patienceMs));
+    QCOMPARE(inspect->progressBar().value(), heldAt);
+
+    clickStartStop(*inspect);
+    QCOMPARE(ui.pushButton->text(), QStringLiteral("START"));
+    ui.actionFreq_gen->hover();
+    QCOMPARE(ui.stackedWidget->currentWidget(), ui.page2);
+    for (const QString &label : {QStringLiteral("C"), QStringLiteral("7")}) {
+        for (QPushButton *key : ui.page2->findChildren<QPushButton *>()) {
+            if (key->text() == label)
+                QTest::mouseClick(key, Qt::LeftButton);
+        }
+    }
+    QCOMPARE(exchange.getGenFreq(), 7.0);
+    ui.actionTarvelo->hover();
+    clickStartStop(*inspect);
+    QCOMPARE(ui.pushButton->text(), QStringLiteral("STOP"));
+    QCOMPARE(sim.heldTransfers(), 1); // the worker still waits inside it
+
+    // Let go, the sweep goes on from its start.
+    sim.holdTransfers(false);
+    QVERIFY(waitForPoint(*inspect, 5));
+    clickStartStop(*inspect);
 }
 
 QTEST_MAIN(TestSweep)

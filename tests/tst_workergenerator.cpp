@@ -39,12 +39,10 @@ void TestWorkerGenerator::initTestCase()
 
 bool TestWorkerGenerator::nextRecord(TarveloSimRecord &record)
 {
-    const bool arrived = waitFor(
-        [this] {
-            pending += sim->takeLog();
-            return !pending.isEmpty();
-        },
-        5000);
+    const bool arrived = waitFor([this] {
+        pending += sim->takeLog();
+        return !pending.isEmpty();
+    });
     if (arrived)
         record = pending.takeFirst();
     return arrived;

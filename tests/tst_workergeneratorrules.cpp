@@ -63,7 +63,7 @@ void TestWorkerGeneratorRules::fastestUpdatePeriodSendsNothing()
 
     // A new frequency does go out.
     data.setGenFreq(3000000);
-    QVERIFY(waitFor([this] { return sim->transferCount() > 0; }, 5000));
+    QVERIFY(waitFor([this] { return sim->transferCount() > 0; }));
     const QVector<TarveloSimRecord> log = sim->takeLog();
     QCOMPARE(log.size(), 1);
     QCOMPARE(reportHex(log[0].bytes), QStringLiteral("00 C0 C6 2D 00 00 00 00 00"));
@@ -79,7 +79,7 @@ void TestWorkerGeneratorRules::failedSettingIsNotRepeated()
     WorkerRun worker(data);
     QVERIFY(worker.isStarted());
 
-    QVERIFY(waitFor([this] { return sim->transferCount() > 0; }, 5000));
+    QVERIFY(waitFor([this] { return sim->transferCount() > 0; }));
     QCOMPARE(data.getFailCount(), 1);
     QTest::qWait(1300);
     const QVector<TarveloSimRecord> log = sim->takeLog();

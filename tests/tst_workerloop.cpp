@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QHash>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <limits>
@@ -42,6 +44,52 @@ void configure(ExchangeData &data, const Sweep &sweep)
 qint32 pointHz(const Sweep &sweep, int point)
 {
     return ReportBytes::sweepPointHz(sweep.start, sweep.stop, point);
+}
+
+// The sweep point of every exchange in the log, in order: the point whose
+// frequency the first report sent before each read carries (-1 for a
+// frequency that is no point of the sweep).
+QVector<int> exchangePoints(const QVector<TarveloSimRecord> &log, const Sweep &sweep)
+{
+    QHash<qint32, int> pointOf;
+    for (int point = 0; point < ExchangeData::pointCount; ++point)
+        pointOf.insert(pointHz(sweep, point), point);
+    QVector<int> points;
+    int pending = -1;
+    for (const TarveloSimRecord &record : log) {
+        if (record.direction == TARVELO_SIM_SENT) {
+            if (pending < 0)
+                pending = pointOf.value(frequencyOf(record), -1);
+            continue;
+        }
+        points << pending;
+        pending = -1;
+    }
+    return points;
+}
+
+// The point the loop exchanges at after an exchange at `point`: Resolution
+// points on, and point 0 after the last point.
+int nextExchangePoint(int point, int resolution)
+{
+    return point + resolution < ExchangeData::pointCount ? point + resolution : 0;
+}
+
+// For every point, the exchange (an index into `points`) whose readings it
+// holds once the loop has stopped with the sweep at `last`: each point from
+// an exchange up to the next one repeats that exchange's readings. -1 where
+// no exchange has reached. However far the loop ran, wraps included.
+QVector<int> exchangeHeldAt(const QVector<int> &points, int last)
+{
+    QVector<int> held(ExchangeData::pointCount, -1);
+    for (int i = 0; i < points.size(); ++i) {
+        int end = last + 1;
+        if (i + 1 < points.size())
+            end = points[i + 1] == 0 ? ExchangeData::pointCount : points[i + 1];
+        for (int point = points[i]; point < end; ++point)
+            held[point] = i;
+    }
+    return held;
 }
 
 int countAnswered(const QVector<TarveloSimRecord> &log)
@@ -186,11 +234,13 @@ void TestWorkerLoop::exchangeSequence()
     QCOMPARE(log[i].direction, int(TARVELO_SIM_ANSWERED));
 
     // Every exchange: the point's frequency, then (after a setting) a
-    // measurement request with frequency 0 and the same control byte.
+    // measurement request with frequency 0 and the same control byte. The
+    // loop may have gone round the sweep before it was stopped: point 1999
+    // is followed by point 0 again.
     const unsigned char control = measurement.split(QLatin1Char(' ')).at(5).toUInt(nullptr, 16);
     for (int exchange = 0; exchange < exchanges; ++exchange) {
         const TarveloSimRecord *records = log.constData() + exchange * perExchange;
-        QCOMPARE(frequencyOf(records[0]), pointHz(sweep, exchange));
+        QCOMPARE(frequencyOf(records[0]), pointHz(sweep, exchange % ExchangeData::pointCount));
         QCOMPARE(records[0].bytes[5], control);
         if (sendsSetting) {
             QCOMPARE(frequencyOf(records[1]), 0);
@@ -243,7 +293,8 @@ void TestWorkerLoop::pointsBetweenExchangesRepeatTheLastReadings()
     ExchangeData data;
     QVERIFY(connectToSimulator(data));
     configure(data, sweep);
-    sim->setTransferMicroseconds(500); // slow enough to stop within the first cycle
+    sim->setLog(true);
+    sim->setTransferMicroseconds(500);
 
     {
         WorkerRun worker(data);
@@ -252,22 +303,28 @@ void TestWorkerLoop::pointsBetweenExchangesRepeatTheLastReadings()
         QVERIFY(worker.stop());
     }
     const int last = data.getProgress();
-    QVERIFY2(last >= 40 && last < 1999, qPrintable(QString::number(last)));
 
+    // The first cycle after START exchanges at 1, 6, 11, ..., every later
+    // one at 0, 5, 10, ...; the loop may have wrapped before it stopped.
+    const QVector<int> points = exchangePoints(sim->takeLog(), sweep);
+    QVERIFY(points.size() >= 8);
+    QCOMPARE(points.first(), 1);
+    for (int i = 1; i < points.size(); ++i)
+        QCOMPARE(points[i], nextExchangePoint(points[i - 1], sweep.step));
+
+    const QVector<int> heldBy = exchangeHeldAt(points, last);
+    QCOMPARE(heldBy[0], points.contains(0) ? points.lastIndexOf(0) : -1);
     for (int ch = 0; ch < 4; ++ch) {
         const QVector<double> values = data.getChannelData(ch);
-        QCOMPARE(values.at(0), 0.0); // point 0 is first measured after the wrap
-        for (int point = 1; point <= last; ++point) {
-            const int measuredAt = 1 + (point - 1) / 5 * 5;
-            const int expected = sim->response(ch, uint32_t(pointHz(sweep, measuredAt)));
-            QCOMPARE(values.at(point), double(expected));
+        for (int point = 0; point < 2000; ++point) {
+            const int exchange = heldBy[point];
+            const double expected =
+                exchange < 0 ? 0.0 : sim->response(ch, uint32_t(pointHz(sweep, points[exchange])));
+            QCOMPARE(values.at(point), expected);
         }
-        for (int point = last + 1; point < 2000; ++point)
-            QCOMPARE(values.at(point), 0.0);
     }
-    // The exchange at the last measured point set the current frequency.
-    const int lastExchange = 1 + (last - 1) / 5 * 5;
-    QCOMPARE(data.getCurrentFreq(), 300000 + 350.0 * lastExchange);
+    // The last exchange set the current frequency.
+    QCOMPARE(data.getCurrentFreq(), 300000 + 350.0 * points.last());
 }
 
 void TestWorkerLoop::sweepFrequencies_data()
@@ -321,15 +378,18 @@ void TestWorkerLoop::fractionalFrequency()
     QVERIFY(connectToSimulator(data));
     configure(data, sweep);
     sim->setLog(true);
-    // Slow transfers hold the loop in the exchange at point 1.
-    sim->setTransferMicroseconds(150000);
+    // The loop waits inside its first transfer, the exchange at point 1.
+    sim->holdTransfers(true);
 
     {
         WorkerRun worker(data);
+        // Let go of a held transfer whatever happens: the worker must leave.
+        const auto letGo = qScopeGuard([this] { sim->holdTransfers(false); });
         QVERIFY(worker.isStarted());
-        QTRY_COMPARE(data.getCurrentFreq(), 30.035);
+        QVERIFY(waitFor([this] { return sim->heldTransfers() == 1; }));
+        QCOMPARE(data.getCurrentFreq(), 30.035);
         QCOMPARE(data.getProgress(), 1);
-        sim->setTransferMicroseconds(0);
+        sim->holdTransfers(false);
         QVERIFY(worker.stop());
     }
     const QVector<TarveloSimRecord> sent = recordsOf(sim->takeLog(), TARVELO_SIM_SENT);
@@ -401,18 +461,32 @@ void TestWorkerLoop::readingsAreDivided()
         QVERIFY(worker.stop());
     }
     const int last = data.getProgress();
-    const QVector<TarveloSimRecord> answers = recordsOf(sim->takeLog(), TARVELO_SIM_ANSWERED);
-    QCOMPARE(answers.size(), last); // points 1..last, one exchange each, no wrap yet
+    const QVector<TarveloSimRecord> log = sim->takeLog();
+    const QVector<TarveloSimRecord> answers = recordsOf(log, TARVELO_SIM_ANSWERED);
+    const QVector<int> points = exchangePoints(log, sweep);
+
+    // One exchange per point from point 1 on, round the sweep as often as
+    // the loop went; each point holds the latest reading answered there.
+    QCOMPARE(points.size(), answers.size());
+    QVERIFY(answers.size() >= 300);
+    for (int k = 0; k < points.size(); ++k)
+        QCOMPARE(points[k], (k + 1) % ExchangeData::pointCount);
+    QCOMPARE(points.last(), last);
+    const QVector<int> heldBy = exchangeHeldAt(points, last);
 
     bool sawFullScale = false;
     for (int ch = 0; ch < 4; ++ch) {
         const QVector<double> values = data.getChannelData(ch);
         const int divider = dividers[ch] == 0 ? 1 : dividers[ch]; // 0 leaves it undivided
-        for (int k = 0; k < answers.size(); ++k) {
-            const int reading = readingOf(answers[k], ch);
-            QCOMPARE(values.at(k + 1), double(reading / divider));
+        for (int point = 0; point < ExchangeData::pointCount; ++point) {
+            if (heldBy[point] < 0) {
+                QCOMPARE(values.at(point), 0.0);
+                continue;
+            }
+            const int reading = readingOf(answers[heldBy[point]], ch);
+            QCOMPARE(values.at(point), double(reading / divider));
             if (ch == 0 && reading == 1023) {
-                QCOMPARE(values.at(k + 1), 255.0);
+                QCOMPARE(values.at(point), 255.0);
                 sawFullScale = true;
             }
         }
@@ -515,16 +589,26 @@ void TestWorkerLoop::deviceDroppedAndReopenedDuringSweep()
     sim->failAlways(true);
     // Six exchanges with two failures each pass the threshold of 10.
     QVERIFY(waitFor([&data] { return data.getFailCount() > 10; }));
+
+    // The device is dropped while the loop is inside a transfer of a pass
+    // that found it connected. Every exchange is three transfers (setting,
+    // request, read), and the held one is not counted yet.
+    sim->holdTransfers(true);
+    // Let go of a held transfer whatever happens: the worker must leave.
+    const auto letGo = qScopeGuard([this] { sim->holdTransfers(false); });
+    QVERIFY(waitFor([this] { return sim->heldTransfers() == 1; }));
+    const int heldAt = data.getProgress();
+    const long long passEnd = (sim->transferCount() / 3 + 1) * 3;
     QVERIFY(!data.connectDevice());
     QVERIFY(!data.isConnected());
+    sim->holdTransfers(false);
 
-    // Without a device the sweep does not advance.
-    QTest::qWait(30);
-    const int heldAt = data.getProgress();
-    const long long transfers = sim->transferCount();
+    // That pass ends its exchange; without a device the sweep then does not
+    // advance.
+    QVERIFY(waitFor([&] { return sim->transferCount() >= passEnd; }));
     QTest::qWait(50);
     QCOMPARE(data.getProgress(), heldAt);
-    QCOMPARE(sim->transferCount(), transfers);
+    QCOMPARE(sim->transferCount(), passEnd);
 
     // A new attempt opens the device again and the sweep goes on.
     sim->failAlways(false);

@@ -7,8 +7,11 @@
 #include "simclient.h"
 
 #include <QDir>
-#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QtTest>
+
+#include <atomic>
+#include <thread>
 
 using namespace ExchangeTest;
 
@@ -24,6 +27,11 @@ private slots:
     void stopWhenAlreadyRequested();
 
 private:
+    // Calls stopWorker while the loop is held inside a transfer, checks that
+    // it does not return before the transfer is let go, lets it go, and
+    // checks that it returns with the loop idle.
+    bool stopWhileHeld(ExchangeData &data);
+
     SimClient *sim = nullptr;
 };
 
@@ -40,6 +48,23 @@ void TestWorkerStop::init()
     sim->reset();
 }
 
+bool TestWorkerStop::stopWhileHeld(ExchangeData &data)
+{
+    std::atomic<bool> returned{false};
+    std::thread stopper([&] {
+        data.stopWorker();
+        returned = true;
+    });
+    const bool asked =
+        waitFor([&data] { return data.getWorkerState() == ExchangeData::StopRequested; });
+    QTest::qWait(20);
+    const bool waitedForThePass = !returned;
+    sim->holdTransfers(false);
+    const bool left = waitFor([&returned] { return returned.load(); });
+    stopper.join();
+    return asked && waitedForThePass && left && data.getWorkerState() == ExchangeData::Idle;
+}
+
 void TestWorkerStop::stopDuringSweep()
 {
     ExchangeData data;
@@ -53,20 +78,20 @@ void TestWorkerStop::stopDuringSweep()
     QVERIFY(worker.isStarted());
     QVERIFY(waitFor([&data] { return data.getProgress() >= 5; }));
 
-    QElapsedTimer timer;
-    timer.start();
-    QVERIFY(data.stopWorker());
-    const qint64 elapsedMs = timer.elapsed();
-    QCOMPARE(data.getWorkerState(), 1);
+    // Asked while the loop is inside a transfer of its current pass.
+    sim->holdTransfers(true);
+    // Let go of a held transfer whatever happens: the worker must leave.
+    const auto letGo = qScopeGuard([this] { sim->holdTransfers(false); });
+    QVERIFY(waitFor([this] { return sim->heldTransfers() == 1; }));
+    const int heldAt = data.getProgress();
+    QVERIFY(stopWhileHeld(data));
     worker.join();
-    qInfo("stopWorker returned after %lld ms in sweep mode", elapsedMs);
-    QVERIFY2(elapsedMs < 5000, "the loop leaves after its current pass");
 
-    // Nothing moves once the loop has left.
-    const int progress = data.getProgress();
+    // It left after that pass: the sweep went no further, and nothing moves.
+    QCOMPARE(data.getProgress(), heldAt);
     const long long transfers = sim->transferCount();
     QTest::qWait(20);
-    QCOMPARE(data.getProgress(), progress);
+    QCOMPARE(data.getProgress(), heldAt);
     QCOMPARE(sim->transferCount(), transfers);
 }
 
@@ -74,17 +99,23 @@ void TestWorkerStop::stopDuringGeneratorPass()
 {
     ExchangeData data;
     QVERIFY(connectToSimulator(data));
+    sim->setLog(true);
+    // The first pass sleeps, then sends the generator frequency; it is asked
+    // to stop while inside that transfer.
+    sim->holdTransfers(true);
     WorkerRun worker(data);
+    // Let go of a held transfer whatever happens: the worker must leave.
+    const auto letGo = qScopeGuard([this] { sim->holdTransfers(false); });
     QVERIFY(worker.isStarted());
-
-    QElapsedTimer timer;
-    timer.start();
-    QVERIFY(data.stopWorker());
-    const qint64 elapsedMs = timer.elapsed();
-    QCOMPARE(data.getWorkerState(), 1);
+    QVERIFY(waitFor([this] { return sim->heldTransfers() == 1; }));
+    data.setGenFreq(2000000); // a later pass would send this
+    QVERIFY(stopWhileHeld(data));
     worker.join();
-    qInfo("stopWorker returned after %lld ms in generator mode", elapsedMs);
-    QVERIFY2(elapsedMs < 6000, "the loop leaves after its one-second sleep");
+
+    // It left after that pass: the new frequency never went out.
+    const QVector<TarveloSimRecord> log = sim->takeLog();
+    QCOMPARE(log.size(), 1);
+    QCOMPARE(frequencyOf(log[0]), 1000000);
 }
 
 void TestWorkerStop::stopWhenAlreadyRequested()
