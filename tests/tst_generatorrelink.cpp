@@ -186,6 +186,8 @@ void TestGeneratorRelink::failedSettingDropsTheLinkAndTheReopenedOneGetsItOnce()
     typeValue(QStringLiteral("250000"));
     QVERIFY(QTest::qWaitFor([&] { return !settingsSeen().isEmpty(); }, patienceMs));
     QCOMPARE(settingsSeen().first().result, -1);
+    // The simulator logs the failure before the worker has taken it in.
+    QTRY_VERIFY_WITH_TIMEOUT(inspect.exchange().getFailCount() > 0, patienceMs);
     // The status still claims the instrument until the watch looks.
     QCOMPARE(inspect.statusLabel().text(), QStringLiteral("Connect Device"));
 
@@ -237,6 +239,7 @@ void TestGeneratorRelink::failedSettingWhileTheInstrumentIsAwayKeepsTheWindowHon
     sim.failAlways(true);
     typeValue(QStringLiteral("123456"));
     QVERIFY(QTest::qWaitFor([&] { return !settingsSeen().isEmpty(); }, patienceMs));
+    QTRY_VERIFY_WITH_TIMEOUT(inspect.exchange().getFailCount() > 0, patienceMs);
 
     for (int tick = 0; tick < 4; ++tick) {
         inspect.deviceTick();

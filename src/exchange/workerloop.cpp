@@ -123,10 +123,8 @@ void ExchangeData::generatorPass(ReportBuffer &report, LoopState &loop)
         return;
 
     report[0] = 0;
-    if (link.hidSendFeatureReport(link.device, report, HidLink::reportSize) == -1) {
-        addFailure();
+    if (link.hidSendFeatureReport(link.device, report, HidLink::reportSize) == -1)
         loseGeneratorSetting(link.opening);
-    }
     ReportFormat::setFrequency(report, 0);
 }
 
@@ -254,10 +252,13 @@ void ExchangeData::clearFailures()
 // A generator setting is not repeated on the handle it failed on; the link
 // is dropped instead, and the setting goes out again once the device has
 // been opened anew. A failure on a handle that a newer opening has already
-// replaced says nothing about the new one.
+// replaced says nothing about the new one. The failure is counted under
+// the same lock, so whoever sees the count also sees the loss.
 void ExchangeData::loseGeneratorSetting(quint64 opening)
 {
     FieldLocker locker(&linkMutex);
+    if (failCount < std::numeric_limits<qint32>::max())
+        ++failCount;
     if (connected && opening == linkOpening)
         settingLost = true;
 }
