@@ -38,6 +38,15 @@ bool dropAndReconnect(ExchangeData &data)
     return dropped && reopened;
 }
 
+// Makes every transfer fail, and returns once the worker has counted a
+// failure since. A read that began before may still succeed and clear the
+// count; after a failed one, none can.
+bool failEveryTransfer(const SimClient &client, ExchangeData &data)
+{
+    client.failAlways(true);
+    return waitFor([&] { return data.getFailCount() > 0; });
+}
+
 } // namespace
 
 class TestHandles : public QObject
@@ -82,7 +91,7 @@ void TestHandles::reconnectCyclesLeaveOnlyTheCurrentHandleOpen()
 
         // The worker keeps exchanging on whatever handle is current while the
         // device watch drops and reopens the device under it.
-        sim->failAlways(true);
+        QVERIFY(failEveryTransfer(*sim, *data));
         for (int cycle = 0; cycle < reconnectCycles; ++cycle)
             QVERIFY2(dropAndReconnect(*data), qPrintable(QString::number(cycle)));
         qInfo("open handles right after %d reconnect cycles: %d", reconnectCycles,
@@ -179,7 +188,7 @@ void TestHandles::libraryWithoutCloseKeepsHandlesOpen()
         startSweeping(data);
         WorkerRun worker(data);
         QVERIFY(worker.isStarted());
-        variantSim.failAlways(true);
+        QVERIFY(failEveryTransfer(variantSim, data));
         for (int cycle = 0; cycle < cycles; ++cycle)
             QVERIFY(dropAndReconnect(data));
         const long long transfers = variantSim.transferCount();
