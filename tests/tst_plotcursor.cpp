@@ -243,6 +243,10 @@ void TestPlotCursor::hoverRedrawsOnlyTheCursorLayer()
     // No refresh tick from here on: every redraw below comes from the pointer.
     inspect->refreshTimer()->stop();
     const QImage withoutReadout = plot()->grab().toImage();
+    // The ground around the axes is the plot's white, however it is drawn.
+    QCOMPARE(withoutReadout.pixelColor(0, 0), QColor(Qt::white));
+    QCOMPARE(withoutReadout.pixelColor(withoutReadout.width() - 1, withoutReadout.height() - 1),
+             QColor(Qt::white));
 
     QSignalSpy fullRedraws(plot(), &QCustomPlot::afterReplot);
     PaintCounter paints(plot());

@@ -1,6 +1,7 @@
 #include "plotcursor.h"
 
 #include "measurementtext.h"
+#include "plotground.h"
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -62,6 +63,15 @@ private:
     bool holding;
 };
 
+// The readout's texts are digits, Latin letters and spaces, which read as
+// well without the cosmetic shaping (kerning, ligatures) a font may offer.
+// Without it they cost far less to lay out, which they are at every move.
+QFont readoutFont(QFont font)
+{
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    return font;
+}
+
 } // namespace
 
 PlotCursor::PlotCursor(QCustomPlot *plot, const QStringList &channelNames,
@@ -70,6 +80,7 @@ PlotCursor::PlotCursor(QCustomPlot *plot, const QStringList &channelNames,
       channelEnabled(std::move(channelEnabled))
 {
     setObjectName(QStringLiteral("plotCursor"));
+    new PlotGround(plot);
     createItems();
     // Moves without a button pressed reach the plot only while it tracks the mouse.
     plot->setMouseTracking(true);
@@ -117,12 +128,16 @@ void PlotCursor::createItems()
         text->setSelectable(false);
         text->setPadding(readoutPadding);
         text->setBrush(readoutBackground);
+        text->setFont(readoutFont(text->font()));
         text->position->setType(QCPItemPosition::ptAbsolute);
         text->position->setParentAnchor(line->point1);
         texts.append(text);
     }
-    rowHeight =
-        QFontMetricsF(texts[0]->font()).height() + readoutPadding.top() + readoutPadding.bottom();
+    // Shaping or not, a line is as high. Measured as the plot's texts are
+    // shaped, the font is one already loaded: the start-up waits for no other.
+    QFont shapedFont = texts[0]->font();
+    shapedFont.setStyleStrategy(QFont::PreferDefault);
+    rowHeight = QFontMetricsF(shapedFont).height() + readoutPadding.top() + readoutPadding.bottom();
     arrangeBeside(false);
     setShown(false);
 }

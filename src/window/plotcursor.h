@@ -24,9 +24,12 @@ class QCustomPlot;
 //
 // Line and texts live on a buffered layer of their own: a pointer move redraws
 // only that layer, and the window repaints only where the readout stood before
-// and stands now. A full redraw of the plot (a refresh tick, a drag, a zoom,
-// a resize) reads the point under the pointer again from the curves it is
-// about to draw, so the readout follows the data as it fills in.
+// and stands now. For those repaints to be cheap, the plot's white ground is
+// painted by a plain fill (PlotGround) rather than by the plot itself.
+//
+// A full redraw of the plot (a refresh tick, a drag, a zoom, a resize) reads
+// the point under the pointer again from the curves it is about to draw, so
+// the readout follows the data as it fills in.
 class PlotCursor : public QObject
 {
     Q_OBJECT
