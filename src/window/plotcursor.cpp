@@ -133,8 +133,9 @@ void PlotCursor::createItems()
         text->position->setParentAnchor(line->point1);
         texts.append(text);
     }
-    // Shaping or not, a line is as high. Measured as the plot's texts are
-    // shaped, the font is one already loaded: the start-up waits for no other.
+    // Shaping or not, a line is as high. The font as the plot's other texts
+    // have it is loaded already: measuring that one spares the start-up a
+    // font lookup.
     QFont shapedFont = texts[0]->font();
     shapedFont.setStyleStrategy(QFont::PreferDefault);
     rowHeight = QFontMetricsF(shapedFont).height() + readoutPadding.top() + readoutPadding.bottom();
