@@ -146,39 +146,43 @@ int InstrumentLink::misuses() const
 // --- Transfers ---------------------------------------------------------------------
 
 // The start of every transfer, under the mutex: waits while transfers are
-// held, then tells whether the connection may be used at all.
-bool InstrumentLink::admitTransfer(std::unique_lock<std::mutex> &lock, Connection connection)
+// held, tells whether the connection may be used at all, and if so counts
+// the transfer and draws from the fault plan whether it fails and how slow
+// it is.
+bool InstrumentLink::admitTransfer(std::unique_lock<std::mutex> &lock, Connection connection,
+                                   TransferFate *fate)
 {
     if (holding) {
         ++heldCount;
         holdReleased.wait(lock, [this] { return !holding; });
         --heldCount;
     }
-    if (connections.count(connection) != 0)
-        return true;
-    ++misuseCount;
-    return false;
+    if (connections.count(connection) == 0) {
+        ++misuseCount;
+        return false;
+    }
+    ++transfers;
+    fate->fails = plan.transferFails();
+    fate->extraUs = plan.slowTransferExtraUs();
+    return true;
 }
 
 int InstrumentLink::send(Connection connection, const unsigned char *data, size_t length)
 {
     const TransferClock clock(transferUs);
     int result = -1;
-    int extraUs = 0;
+    TransferFate fate;
     {
         std::unique_lock<std::mutex> lock(mutex);
-        if (!admitTransfer(lock, connection))
+        if (!admitTransfer(lock, connection, &fate))
             return -1;
-        ++transfers;
-        const bool fault = plan.transferFails();
-        extraUs = plan.slowTransferExtraUs();
-        if (!fault && InstrumentModel::isWellFormed(data, length)) {
+        if (!fate.fails && InstrumentModel::isWellFormed(data, length)) {
             model.receive(data);
             result = InstrumentModel::reportSize;
         }
         record(TARVELO_SIM_SENT, result, data, data ? length : 0);
     }
-    clock.waitForEnd(extraUs); // outside the mutex: controls stay responsive meanwhile
+    clock.waitForEnd(fate.extraUs); // outside the mutex: controls stay responsive meanwhile
     return result;
 }
 
@@ -187,15 +191,12 @@ int InstrumentLink::get(Connection connection, unsigned char *data, size_t lengt
     const TransferClock clock(transferUs);
     unsigned char answer[InstrumentModel::reportSize] = {};
     int result = -1;
-    int extraUs = 0;
+    TransferFate fate;
     {
         std::unique_lock<std::mutex> lock(mutex);
-        if (!admitTransfer(lock, connection))
+        if (!admitTransfer(lock, connection, &fate))
             return -1;
-        ++transfers;
-        const bool fault = plan.transferFails();
-        extraUs = plan.slowTransferExtraUs();
-        if (!fault && InstrumentModel::isWellFormed(data, length)) {
+        if (!fate.fails && InstrumentModel::isWellFormed(data, length)) {
             int fixed[InstrumentModel::channelCount];
             plan.fixedReadings(fixed);
             model.answer(answer, fixed);
@@ -211,7 +212,7 @@ int InstrumentLink::get(Connection connection, unsigned char *data, size_t lengt
             record(TARVELO_SIM_ANSWERED, result, data, data ? length : 0);
         }
     }
-    clock.waitForEnd(extraUs); // outside the mutex: controls stay responsive meanwhile
+    clock.waitForEnd(fate.extraUs); // outside the mutex: controls stay responsive meanwhile
     if (result > 0)
         std::memcpy(data, answer, static_cast<size_t>(result));
     return result;

@@ -79,7 +79,16 @@ public:
     TarveloSimFaults faults() const;
 
 private:
-    bool admitTransfer(std::unique_lock<std::mutex> &lock, Connection connection);
+    // What the fault plan makes of one admitted transfer.
+    struct TransferFate
+    {
+        bool fails = false;
+        int extraUs = 0; // longer than the transfer time
+    };
+    // Waits while transfers are held, then admits and counts a transfer on an
+    // open connection and draws its fate; false for any other connection.
+    bool admitTransfer(std::unique_lock<std::mutex> &lock, Connection connection,
+                       TransferFate *fate);
     void record(int direction, int result, const unsigned char *bytes, size_t length);
 
     mutable std::mutex mutex;
