@@ -5,6 +5,7 @@
 // the others drive the watch tick by tick.
 
 #include "sweepwindowtesthelpers.h"
+#include "waitfor.h"
 
 #include <QtTest>
 
@@ -100,19 +101,18 @@ QString TestDeviceWatch::notReadyMismatches(const QString &text) const
 void TestDeviceWatch::realTimerShowsTheInstrumentMissingThenReady()
 {
     const QString missing = QStringLiteral("Connect error");
-    QTRY_COMPARE_WITH_TIMEOUT(inspect->statusLabel().text(), missing, patienceMs);
+    WAIT_COMPARE(inspect->statusLabel().text(), missing);
     QString wrong = notReadyMismatches(missing);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 
     // Shown anew at every tick.
     inspect->statusLabel().clear();
-    QTRY_COMPARE_WITH_TIMEOUT(inspect->statusLabel().text(), missing, patienceMs);
+    WAIT_COMPARE(inspect->statusLabel().text(), missing);
     wrong = notReadyMismatches(missing);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 
     sim.setPresent(true);
-    QTRY_COMPARE_WITH_TIMEOUT(inspect->statusLabel().text(), QStringLiteral("Connect Device"),
-                              patienceMs);
+    WAIT_COMPARE(inspect->statusLabel().text(), QStringLiteral("Connect Device"));
     QVERIFY(inspect->ui().cB_device_enable->isChecked());
     QVERIFY(inspect->ui().pushButton->isEnabled());
 }
@@ -121,22 +121,21 @@ void TestDeviceWatch::realTimerEndsTheSweepOfALostInstrument()
 {
     Ui::MainWindow &ui = inspect->ui();
     sim.setPresent(true);
-    QTRY_VERIFY_WITH_TIMEOUT(ui.pushButton->isEnabled(), patienceMs);
+    WAIT_VERIFY(ui.pushButton->isEnabled());
     clickStartStop(*inspect);
     QVERIFY(waitForPoint(*inspect, 20));
 
     // The instrument stops answering: once the failures pass 10, the next
     // tick ends the sweep and shows the text of the last failed attempt.
     sim.failAlways(true);
-    QTRY_VERIFY_WITH_TIMEOUT(!ui.pushButton->isChecked(), patienceMs);
+    WAIT_VERIFY(!ui.pushButton->isChecked());
     sim.failAlways(false);
     const QString wrong = idleMismatches(*inspect) + notReadyMismatches("Connect error");
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     QVERIFY(reachesGeneratorMode(*inspect, sim, 456700));
 
     // One tick opens it again, the next shows it ready.
-    QTRY_COMPARE_WITH_TIMEOUT(inspect->statusLabel().text(), QStringLiteral("Connect Device"),
-                              patienceMs);
+    WAIT_COMPARE(inspect->statusLabel().text(), QStringLiteral("Connect Device"));
     QVERIFY(ui.pushButton->isEnabled());
     QVERIFY(!ui.pushButton->isChecked());
 }

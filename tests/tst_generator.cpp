@@ -8,6 +8,7 @@
 #include "mainwindowinspector.h"
 #include "patience.h"
 #include "simclient.h"
+#include "waitfor.h"
 
 #include <QPushButton>
 #include <QtTest>
@@ -74,8 +75,7 @@ void TestGenerator::initTestCase()
 void TestGenerator::cleanupTestCase()
 {
     if (window)
-        QTRY_COMPARE_WITH_TIMEOUT(inspect->exchange().getWorkerState(), int(ExchangeData::Running),
-                                  patienceMs);
+        WAIT_COMPARE(inspect->exchange().getWorkerState(), int(ExchangeData::Running));
     inspect.reset();
     window.reset();
 }
@@ -186,7 +186,7 @@ void TestGenerator::pendingOperationSurvivesPageSwitchesAndASweep()
 
     ui.actionTarvelo->hover();
     QCOMPARE(ui.stackedWidget->currentWidget(), ui.page1);
-    QTRY_VERIFY_WITH_TIMEOUT(ui.pushButton->isEnabled(), patienceMs);
+    WAIT_VERIFY(ui.pushButton->isEnabled());
     log.restart();
     QTest::mouseClick(ui.pushButton, Qt::LeftButton);
     QCOMPARE(ui.pushButton->text(), QStringLiteral("STOP"));
@@ -230,8 +230,7 @@ void TestGenerator::settingsEntryIsShownDisabled()
 
 void TestGenerator::exitClosesTheWindowAndEndsTheWorker()
 {
-    QTRY_COMPARE_WITH_TIMEOUT(inspect->exchange().getWorkerState(), int(ExchangeData::Running),
-                              patienceMs);
+    WAIT_COMPARE(inspect->exchange().getWorkerState(), int(ExchangeData::Running));
     const ThreadFinishWatch worker(inspect->workerThread());
 
     QCOMPARE(triggerInsideEventLoop(inspect->ui().actionExit, patienceMs), 0);

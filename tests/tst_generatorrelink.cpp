@@ -9,6 +9,7 @@
 #include "patience.h"
 #include "reportbytes.h"
 #include "sweepwindowtesthelpers.h"
+#include "waitfor.h"
 
 #include <QPushButton>
 #include <QtTest>
@@ -187,7 +188,7 @@ void TestGeneratorRelink::failedSettingDropsTheLinkAndTheReopenedOneGetsItOnce()
     QVERIFY(QTest::qWaitFor([&] { return !settingsSeen().isEmpty(); }, patienceMs));
     QCOMPARE(settingsSeen().first().result, -1);
     // The simulator logs the failure before the worker has taken it in.
-    QTRY_VERIFY_WITH_TIMEOUT(inspect.exchange().getFailCount() > 0, patienceMs);
+    WAIT_VERIFY(inspect.exchange().getFailCount() > 0);
     // The status still claims the instrument until the watch looks.
     QCOMPARE(inspect.statusLabel().text(), QStringLiteral("Connect Device"));
 
@@ -239,7 +240,7 @@ void TestGeneratorRelink::failedSettingWhileTheInstrumentIsAwayKeepsTheWindowHon
     sim.failAlways(true);
     typeValue(QStringLiteral("123456"));
     QVERIFY(QTest::qWaitFor([&] { return !settingsSeen().isEmpty(); }, patienceMs));
-    QTRY_VERIFY_WITH_TIMEOUT(inspect.exchange().getFailCount() > 0, patienceMs);
+    WAIT_VERIFY(inspect.exchange().getFailCount() > 0);
 
     for (int tick = 0; tick < 4; ++tick) {
         inspect.deviceTick();

@@ -8,6 +8,7 @@
 #include "instrumentmodel.h"
 #include "preloadedmain.h"
 #include "sweepwindowtesthelpers.h"
+#include "waitfor.h"
 
 #include <QFileInfo>
 #include <QtTest>
@@ -235,7 +236,7 @@ void TestHidraw::initTestCase()
     // and re-opens the device by itself.
     QVERIFY(inspect->deviceTimer()->isActive());
     QVERIFY(waitUntilReady());
-    QTRY_COMPARE_WITH_TIMEOUT(instrument->openFiles(), 1, waitMs);
+    WAIT_COMPARE_WITHIN(instrument->openFiles(), 1, waitMs);
     // The first generator pass sends the start value.
     QVERIFY(waitForGeneratorSetting(QStringLiteral("00 40 42 0F 00 00 00 00 00")));
 }
@@ -263,7 +264,7 @@ void TestHidraw::cleanupTestCase()
     // Every handle the program opened went back through hid_close: no file
     // is left open on the device (the emulation sees a close a little
     // later, in its own thread), and none was closed twice or used after.
-    QTRY_COMPARE_WITH_TIMEOUT(instrument->openFiles(), 0, waitMs);
+    WAIT_COMPARE_WITHIN(instrument->openFiles(), 0, waitMs);
     QCOMPARE(instrument->link().misuses(), 0);
     instrument.reset();
 }
@@ -325,7 +326,7 @@ void TestHidraw::prepareSweep(int speedUpdate)
     ui.checkBoxC4->setChecked(false);
     ui.horizontalSlider_SpeedDiff->setValue(speedUpdate);
     clickStartStop(*inspect);
-    QTRY_COMPARE_WITH_TIMEOUT(inspect->exchange().getUpdatePeriod(), speedUpdate, waitMs);
+    WAIT_COMPARE_WITHIN(inspect->exchange().getUpdatePeriod(), speedUpdate, waitMs);
     clickStartStop(*inspect);
 }
 
@@ -381,10 +382,10 @@ void TestHidraw::sweepReportsReachTheIoctlAndReadingsTheCurves()
     // has come, the curves of the enabled channels show that reading there,
     // and the disabled channels' stay at 0.
     const double key = sweepStart;
-    QTRY_COMPARE_WITH_TIMEOUT(graphValueAt(plot->graph(0), key),
-                              double(InstrumentModel::response(0, sweepStart)), waitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(graphValueAt(plot->graph(2), key),
-                              double(InstrumentModel::response(2, sweepStart)), waitMs);
+    WAIT_COMPARE_WITHIN(graphValueAt(plot->graph(0), key),
+                        double(InstrumentModel::response(0, sweepStart)), waitMs);
+    WAIT_COMPARE_WITHIN(graphValueAt(plot->graph(2), key),
+                        double(InstrumentModel::response(2, sweepStart)), waitMs);
     QCOMPARE(graphValueAt(plot->graph(1), key), 0.0);
     QCOMPARE(graphValueAt(plot->graph(3), key), 0.0);
     clickStartStop(*inspect);
@@ -418,7 +419,7 @@ void TestHidraw::unplugDuringASweep()
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     QVERIFY(!inspect->ui().cB_device_enable->isChecked());
     // The abandoned handle is closed: its file leaves the device.
-    QTRY_COMPARE_WITH_TIMEOUT(instrument->openFiles(), 0, waitMs);
+    WAIT_COMPARE_WITHIN(instrument->openFiles(), 0, waitMs);
 }
 
 void TestHidraw::unplugEndsTheSweepAndTheDeviceIsReopened()
@@ -430,7 +431,7 @@ void TestHidraw::unplugEndsTheSweepAndTheDeviceIsReopened()
     // Back: the program opens the device by itself, and a new sweep measures.
     instrument->plug();
     QVERIFY(waitUntilReady());
-    QTRY_COMPARE_WITH_TIMEOUT(instrument->openFiles(), 1, waitMs);
+    WAIT_COMPARE_WITHIN(instrument->openFiles(), 1, waitMs);
     QVERIFY(measuresAfterStart());
     clickStartStop(*inspect);
     QCOMPARE(instrument->link().misuses(), 0);
@@ -445,14 +446,14 @@ void TestHidraw::refusedTransfersDropTheDevice()
     // Every feature report fails with EPIPE: the failures pile up, the watch
     // drops the device, which ends the sweep, and opens it anew.
     instrument->link().failAlways(true);
-    QTRY_VERIFY_WITH_TIMEOUT(!inspect->ui().pushButton->isChecked(), waitMs);
+    WAIT_VERIFY_WITHIN(!inspect->ui().pushButton->isChecked(), waitMs);
     const QString wrong = idleMismatches(*inspect);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     // Taken back before the new opening: a device that still refused would
     // also refuse the generator setting the new opening gets, and be
     // dropped again and again.
     instrument->link().failAlways(false);
-    QTRY_VERIFY_WITH_TIMEOUT(instrument->descriptorQueries() > queriesBefore, waitMs);
+    WAIT_VERIFY_WITHIN(instrument->descriptorQueries() > queriesBefore, waitMs);
     QVector<TarveloSimRecord> records;
     QVERIFY(QTest::qWaitFor(
         [&] {
@@ -464,7 +465,7 @@ void TestHidraw::refusedTransfersDropTheDevice()
     QVERIFY(std::any_of(records.cbegin(), records.cend(),
                         [](const TarveloSimRecord &record) { return record.result == -1; }));
     // The handle it gave up is closed; only the new one is open.
-    QTRY_COMPARE_WITH_TIMEOUT(instrument->openFiles(), 1, waitMs);
+    WAIT_COMPARE_WITHIN(instrument->openFiles(), 1, waitMs);
 
     QVERIFY(measuresAfterStart());
     clickStartStop(*inspect);
@@ -488,14 +489,14 @@ void TestHidraw::failingDescriptorQueryKeepsTheDeviceClosed()
     instrument->refuseDescriptor(true);
     const int queriesBefore = instrument->descriptorQueries();
     instrument->plug();
-    QTRY_VERIFY_WITH_TIMEOUT(instrument->descriptorQueries() >= queriesBefore + 2, waitMs);
+    WAIT_VERIFY_WITHIN(instrument->descriptorQueries() >= queriesBefore + 2, waitMs);
     QCOMPARE(inspect->statusLabel().text(), QStringLiteral("Connect error"));
     QVERIFY(!inspect->ui().pushButton->isEnabled());
-    QTRY_COMPARE_WITH_TIMEOUT(instrument->openFiles(), 0, waitMs);
+    WAIT_COMPARE_WITHIN(instrument->openFiles(), 0, waitMs);
 
     instrument->refuseDescriptor(false);
     QVERIFY(waitUntilReady());
-    QTRY_COMPARE_WITH_TIMEOUT(instrument->openFiles(), 1, waitMs);
+    WAIT_COMPARE_WITHIN(instrument->openFiles(), 1, waitMs);
 }
 
 void TestHidraw::generatorSettingReachesTheDevicePutBack_data()
@@ -530,14 +531,14 @@ void TestHidraw::generatorSettingReachesTheDevicePutBack()
     if (!typedWhileOut)
         instrument->plug();
     typeOnKeypad(typed);
-    QTRY_VERIFY_WITH_TIMEOUT(watch.firstDrop() >= 0, waitMs);
+    WAIT_VERIFY_WITHIN(watch.firstDrop() >= 0, waitMs);
     if (typedWhileOut) {
         // The library finds no device: the window shows the failed attempts
         // for as long as it is out, and the dead handle is closed.
         QVERIFY(waitUntilFailedAttemptShows());
-        QTRY_COMPARE_WITH_TIMEOUT(instrument->openFiles(), 0, waitMs);
+        WAIT_COMPARE_WITHIN(instrument->openFiles(), 0, waitMs);
         const int ticksOut = watch.ticks.size() + 2;
-        QTRY_VERIFY_WITH_TIMEOUT(watch.ticks.size() >= ticksOut, waitMs);
+        WAIT_VERIFY_WITHIN(watch.ticks.size() >= ticksOut, waitMs);
         instrument->plug();
     }
     QVERIFY(waitUntilReady());
@@ -547,14 +548,14 @@ void TestHidraw::generatorSettingReachesTheDevicePutBack()
     // The next value typed is the next setting, and the one before went out
     // once, however many ticks of the watch found the device healthy.
     const int ticksReady = watch.ticks.size() + 2;
-    QTRY_VERIFY_WITH_TIMEOUT(watch.ticks.size() >= ticksReady, waitMs);
+    WAIT_VERIFY_WITHIN(watch.ticks.size() >= ticksReady, waitMs);
     typeOnKeypad(QStringLiteral("2500"));
     QVERIFY2(waitForGeneratorSetting(QStringLiteral("00 C4 09 00 00 00 00 00 00")),
              qPrintable(describe(seen)));
     QVERIFY2(deliveredSettings(report) == 1, qPrintable(describe(seen)));
     const QString untruths = watch.untruths();
     QVERIFY2(untruths.isEmpty(), qPrintable(untruths));
-    QTRY_COMPARE_WITH_TIMEOUT(instrument->openFiles(), 1, waitMs);
+    WAIT_COMPARE_WITHIN(instrument->openFiles(), 1, waitMs);
     QCOMPARE(instrument->link().misuses(), 0);
     ui.actionTarvelo->hover();
 }

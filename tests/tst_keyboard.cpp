@@ -7,6 +7,7 @@
 #include "mainwindowinspector.h"
 #include "patience.h"
 #include "simclient.h"
+#include "waitfor.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -134,7 +135,7 @@ void TestKeyboard::initTestCase()
 void TestKeyboard::cleanupTestCase()
 {
     if (window)
-        QTRY_COMPARE(inspect->exchange().getWorkerState(), int(ExchangeData::Running));
+        WAIT_COMPARE(inspect->exchange().getWorkerState(), int(ExchangeData::Running));
     inspect.reset();
     window.reset();
 }
@@ -348,10 +349,10 @@ void TestKeyboard::toolTipsNameTheKeys()
 void TestKeyboard::keyShowsItsButtonPressed()
 {
     QPushButton *five = keypad.value(QStringLiteral("5"));
-    QTRY_VERIFY_WITH_TIMEOUT(!five->isDown(), patienceMs);
+    WAIT_VERIFY(!five->isDown());
     type(QStringLiteral("@sweep @generator 5"));
     QVERIFY(five->isDown());
-    QTRY_VERIFY_WITH_TIMEOUT(!five->isDown(), patienceMs);
+    WAIT_VERIFY(!five->isDown());
 }
 
 void TestKeyboard::leavingTheGeneratorPageGivesTheSweepPageItsFocus()

@@ -5,6 +5,7 @@
 #include "mainwindowinspector.h"
 #include "patience.h"
 #include "simclient.h"
+#include "waitfor.h"
 
 #include <QPushButton>
 #include <QtTest>
@@ -78,8 +79,7 @@ void TestKeypad::initTestCase()
 void TestKeypad::cleanupTestCase()
 {
     if (window)
-        QTRY_COMPARE_WITH_TIMEOUT(inspect->exchange().getWorkerState(), int(ExchangeData::Running),
-                                  patienceMs);
+        WAIT_COMPARE(inspect->exchange().getWorkerState(), int(ExchangeData::Running));
     inspect.reset();
     window.reset();
 }

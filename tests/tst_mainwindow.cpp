@@ -4,6 +4,7 @@
 #include "mainwindowinspector.h"
 #include "patience.h"
 #include "simclient.h"
+#include "waitfor.h"
 
 #include <QElapsedTimer>
 #include <QMetaMethod>
@@ -265,9 +266,7 @@ void TestMainWindow::statusBarHoldsProgressFrequencyAndStatus()
     inspect->progressBar().show();
     inspect->freqLabel().setText(QStringLiteral("f"));
     inspect->statusLabel().setText(QStringLiteral("s"));
-    QTRY_VERIFY_WITH_TIMEOUT(inspect->progressBar().geometry().right() <
-                                 inspect->freqLabel().geometry().left(),
-                             patienceMs);
+    WAIT_VERIFY(inspect->progressBar().geometry().right() < inspect->freqLabel().geometry().left());
     QVERIFY(inspect->freqLabel().geometry().right() < inspect->statusLabel().geometry().left());
     inspect->progressBar().hide();
 }
@@ -278,8 +277,7 @@ void TestMainWindow::workerThreadRunsTheExchangeLoop()
     QVERIFY(worker->isRunning());
     QVERIFY(worker != QThread::currentThread());
     QCOMPARE(inspect->exchange().thread(), worker);
-    QTRY_COMPARE_WITH_TIMEOUT(inspect->exchange().getWorkerState(), int(ExchangeData::Running),
-                              patienceMs);
+    WAIT_COMPARE(inspect->exchange().getWorkerState(), int(ExchangeData::Running));
 }
 
 void TestMainWindow::closingTheWindowEndsTheWorkerAndTheProgram()
@@ -288,8 +286,7 @@ void TestMainWindow::closingTheWindowEndsTheWorkerAndTheProgram()
     MainWindowInspector closingInspect(*closing);
     closing->show();
     QVERIFY(QTest::qWaitForWindowExposed(closing.get(), patienceMs));
-    QTRY_COMPARE_WITH_TIMEOUT(closingInspect.exchange().getWorkerState(),
-                              int(ExchangeData::Running), patienceMs);
+    WAIT_COMPARE(closingInspect.exchange().getWorkerState(), int(ExchangeData::Running));
 
     std::atomic<bool> workerFinished{false};
     connect(

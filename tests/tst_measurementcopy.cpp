@@ -6,6 +6,7 @@
 
 #include "patience.h"
 #include "plotreadouttesthelpers.h"
+#include "waitfor.h"
 
 #include <QClipboard>
 #include <QtTest>
@@ -187,7 +188,7 @@ void TestMeasurementCopy::copiedTable()
         clickCheckBox(boxes[uncheckedBox]);
     setSweepRange(*inspect, start, stop);
     clickStartStop(*inspect);
-    QTRY_VERIFY_WITH_TIMEOUT(measuredEveryPoint(), patienceMs);
+    WAIT_VERIFY(measuredEveryPoint());
 
     // During the sweep: the readings, every point measured.
     action("actionCopyData")->trigger();
@@ -216,7 +217,7 @@ void TestMeasurementCopy::copyShortcutOnTheSweepPageOnly()
 {
     Ui::MainWindow &ui = inspect->ui();
     clickStartStop(*inspect);
-    QTRY_VERIFY_WITH_TIMEOUT(inspect->progressBar().value() > 0, patienceMs);
+    WAIT_VERIFY(inspect->progressBar().value() > 0);
 
     // Anywhere on the sweep page.
     for (QWidget *focus :
@@ -257,7 +258,7 @@ void TestMeasurementCopy::copiedImageIsThePlotAsShown()
     // The bar keeps the last sweep's progress until the first tick.
     inspect->progressBar().setValue(0);
     clickStartStop(*inspect);
-    QTRY_VERIFY_WITH_TIMEOUT(inspect->progressBar().value() > 500, patienceMs);
+    WAIT_VERIFY(inspect->progressBar().value() > 500);
     clickStartStop(*inspect);
     QCOMPARE(plot()->graphCount(), 0);
 

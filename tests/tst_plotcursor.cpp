@@ -5,6 +5,7 @@
 
 #include "patience.h"
 #include "plotreadouttesthelpers.h"
+#include "waitfor.h"
 
 #include <QScreen>
 #include <QSignalSpy>
@@ -196,7 +197,7 @@ void TestPlotCursor::readoutAtAPoint()
         const int divider = ch == 1 ? dividerOfChanel2 : 1;
         expected << QStringLiteral("Chanel%1 %2").arg(ch + 1).arg(sim.response(ch, hz) / divider);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(readoutLines(plot()), expected, patienceMs);
+    WAIT_COMPARE(readoutLines(plot()), expected);
 
     QCPItemStraightLine *line = cursorLine(plot());
     QVERIFY(line->visible());
@@ -222,24 +223,24 @@ void TestPlotCursor::readoutFollowsTheDataAtEachTick()
     movePointer(plot(), pointAt(plot(), 650350));
     const QStringList first{"650.350 kHz", "Chanel1 100", "Chanel2 101", "Chanel3 102",
                             "Chanel4 103"};
-    QTRY_COMPARE_WITH_TIMEOUT(readoutLines(plot()), first, patienceMs);
+    WAIT_COMPARE(readoutLines(plot()), first);
 
     for (int ch = 0; ch < 4; ++ch)
         sim.forceReading(ch, 500 + ch);
     const QStringList second{"650.350 kHz", "Chanel1 500", "Chanel2 501", "Chanel3 502",
                              "Chanel4 503"};
-    QTRY_COMPARE_WITH_TIMEOUT(readoutLines(plot()), second, patienceMs);
+    WAIT_COMPARE(readoutLines(plot()), second);
 
     // A channel disabled mid-sweep leaves the readout at the next redraw.
     clickCheckBox(inspect->ui().checkBoxC2);
     const QStringList withoutChanel2{"650.350 kHz", "Chanel1 500", "Chanel3 502", "Chanel4 503"};
-    QTRY_COMPARE_WITH_TIMEOUT(readoutLines(plot()), withoutChanel2, patienceMs);
+    WAIT_COMPARE(readoutLines(plot()), withoutChanel2);
 }
 
 void TestPlotCursor::hoverRedrawsOnlyTheCursorLayer()
 {
     startSweep();
-    QTRY_VERIFY_WITH_TIMEOUT(inspect->progressBar().value() > 0, patienceMs);
+    WAIT_VERIFY(inspect->progressBar().value() > 0);
     // No refresh tick from here on: every redraw below comes from the pointer.
     inspect->refreshTimer()->stop();
     const QImage withoutReadout = plot()->grab().toImage();
@@ -258,7 +259,7 @@ void TestPlotCursor::hoverRedrawsOnlyTheCursorLayer()
         QVERIFY(showsReadout());
         QCOMPARE(cursorLine(plot())->point1->key(),
                  nearestKey(plot()->graph(0), plot()->xAxis->pixelToCoord(at.x())));
-        QTRY_VERIFY(paints.count > paintsBefore);
+        WAIT_VERIFY(paints.count > paintsBefore);
         QCOMPARE(plotOnScreen(plot()), plotRepaintedWhole(plot()));
     }
     QVERIFY(plot()->grab().toImage() != withoutReadout);
@@ -272,7 +273,7 @@ void TestPlotCursor::hoverRedrawsOnlyTheCursorLayer()
     // Leaving clears the cursor's layer; the rest of the picture is as it was.
     pointerLeaves(plot());
     QVERIFY(!showsReadout());
-    QTRY_VERIFY(paints.count > paintsBefore);
+    WAIT_VERIFY(paints.count > paintsBefore);
     QCOMPARE(plotOnScreen(plot()), plotRepaintedWhole(plot()));
     QCOMPARE(plot()->grab().toImage(), withoutReadout);
     QCOMPARE(fullRedraws.count(), 0);
@@ -363,7 +364,7 @@ void TestPlotCursor::dragAndZoomWorkAsBefore()
     QApplication::sendEvent(plot(), &wheel);
     QVERIFY(plot()->xAxis->range().size() < xBefore.size());
     QCOMPARE(plot()->yAxis->range(), yDragged);
-    QTRY_COMPARE(cursorLine(plot())->point1->key(),
+    WAIT_COMPARE(cursorLine(plot())->point1->key(),
                  nearestKey(plot()->graph(0), plot()->xAxis->pixelToCoord(to.x())));
     QVERIFY(showsReadout());
 }

@@ -4,6 +4,7 @@
 // Speed Update period and the Scaled option.
 
 #include "sweepwindowtesthelpers.h"
+#include "waitfor.h"
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
@@ -219,11 +220,10 @@ void TestResponsePlot::graphsShowTheInstrumentsResponse()
 
     // A full cycle later every point holds the instrument's answer.
     QString mismatch;
-    QTRY_VERIFY2_WITH_TIMEOUT(
-        (mismatch = responseMismatch(0, dividers[0]) + responseMismatch(1, dividers[1]) +
-                    responseMismatch(2, dividers[2]) + responseMismatch(3, dividers[3]))
-            .isEmpty(),
-        qPrintable(mismatch), patienceMs);
+    WAIT_VERIFY2((mismatch = responseMismatch(0, dividers[0]) + responseMismatch(1, dividers[1]) +
+                             responseMismatch(2, dividers[2]) + responseMismatch(3, dividers[3]))
+                     .isEmpty(),
+                 qPrintable(mismatch));
 
     // The wheel zooms the frequency axis only, and the next ticks keep
     // the user's zoom.
@@ -247,7 +247,7 @@ void TestResponsePlot::fallingSweepPairsEachReadingWithItsFrequency()
     QCOMPARE(plot()->graphCount(), 4);
 
     QString mismatch;
-    QTRY_VERIFY2_WITH_TIMEOUT(
+    WAIT_VERIFY2_WITHIN(
         (mismatch = pairMismatch(0) + pairMismatch(1) + pairMismatch(2) + pairMismatch(3))
             .isEmpty(),
         qPrintable(mismatch), 20000);
@@ -289,10 +289,10 @@ void TestResponsePlot::disabledChannelIsNeitherMeasuredNorRedrawn()
     // The other channels are drawn; channel 2's graph keeps its flat line,
     // and a tick does not touch it even when its readings change.
     QString mismatch;
-    QTRY_VERIFY2_WITH_TIMEOUT(
+    WAIT_VERIFY2(
         (mismatch = responseMismatch(0, 1) + responseMismatch(1, 1) + responseMismatch(3, 1))
             .isEmpty(),
-        qPrintable(mismatch), patienceMs);
+        qPrintable(mismatch));
     QVERIFY(allZero(graphValues(plot()->graph(2))));
     exchange.setChannelPoint(2, 100, 777);
     inspect->refreshTick();
@@ -301,8 +301,7 @@ void TestResponsePlot::disabledChannelIsNeitherMeasuredNorRedrawn()
     // Enabled again mid-sweep, it is measured and drawn again.
     clickCheckBox(ui.checkBoxC3);
     QVERIFY(exchange.isChannelEnabled(2));
-    QTRY_VERIFY2_WITH_TIMEOUT((mismatch = responseMismatch(2, 1)).isEmpty(), qPrintable(mismatch),
-                              patienceMs);
+    WAIT_VERIFY2((mismatch = responseMismatch(2, 1)).isEmpty(), qPrintable(mismatch));
 }
 
 void TestResponsePlot::sweepWithNoChannelStillRuns()
@@ -327,9 +326,8 @@ void TestResponsePlot::sweepWithNoChannelStillRuns()
             QCOMPARE(int(record.bytes[5]), 0x00);
     }
     // The ticks go on too: progress, label and redraw, but no graph.
-    QTRY_COMPARE_WITH_TIMEOUT(inspect->freqLabel().text(), QStringLiteral("  Freq kHz: 500  "),
-                              patienceMs);
-    QTRY_VERIFY_WITH_TIMEOUT(inspect->progressBar().value() > 0, patienceMs);
+    WAIT_COMPARE(inspect->freqLabel().text(), QStringLiteral("  Freq kHz: 500  "));
+    WAIT_VERIFY(inspect->progressBar().value() > 0);
     exchange.setChannelPoint(0, 5, 99);
     inspect->refreshTick();
     for (int ch = 0; ch < 4; ++ch)
@@ -354,7 +352,7 @@ void TestResponsePlot::frequencyLabel()
     QFETCH(QString, text);
     setSweepRange(hz, hz);
     clickStartStop(*inspect);
-    QTRY_COMPARE_WITH_TIMEOUT(inspect->freqLabel().text(), text, patienceMs);
+    WAIT_COMPARE(inspect->freqLabel().text(), text);
     clickStartStop(*inspect);
     QVERIFY(inspect->freqLabel().isHidden());
     QCOMPARE(inspect->freqLabel().text(), text);
@@ -365,9 +363,8 @@ void TestResponsePlot::indicatorsKeepTheLastTickUntilTheNextOne()
 {
     setSweepRange(700000, 700000);
     clickStartStop(*inspect);
-    QTRY_COMPARE_WITH_TIMEOUT(inspect->freqLabel().text(), QStringLiteral("  Freq kHz: 700  "),
-                              patienceMs);
-    QTRY_VERIFY_WITH_TIMEOUT(inspect->progressBar().value() > 0, patienceMs);
+    WAIT_COMPARE(inspect->freqLabel().text(), QStringLiteral("  Freq kHz: 700  "));
+    WAIT_VERIFY(inspect->progressBar().value() > 0);
     clickStartStop(*inspect);
     const int lastProgress = inspect->progressBar().value();
 
@@ -377,8 +374,7 @@ void TestResponsePlot::indicatorsKeepTheLastTickUntilTheNextOne()
     QVERIFY(!inspect->freqLabel().isHidden());
     QCOMPARE(inspect->progressBar().value(), lastProgress);
     QCOMPARE(inspect->freqLabel().text(), QStringLiteral("  Freq kHz: 700  "));
-    QTRY_COMPARE_WITH_TIMEOUT(inspect->freqLabel().text(), QStringLiteral("  Freq kHz: 800  "),
-                              patienceMs);
+    WAIT_COMPARE(inspect->freqLabel().text(), QStringLiteral("  Freq kHz: 800  "));
 }
 
 void TestResponsePlot::progressBarFollowsTheWorker()
@@ -408,12 +404,12 @@ void TestResponsePlot::speedUpdateSetsTheRefreshPeriod()
     QTimer *timer = inspect->refreshTimer();
 
     clickStartStop(*inspect);
-    QTRY_COMPARE_WITH_TIMEOUT(exchange.getUpdatePeriod(), speedUpdate, patienceMs);
+    WAIT_COMPARE(exchange.getUpdatePeriod(), speedUpdate);
     QCOMPARE(timer->interval(), speedUpdate);
 
     // The next tick adopts a new slider value and restarts the timer with it.
     ui.horizontalSlider_SpeedDiff->setValue(480);
-    QTRY_COMPARE_WITH_TIMEOUT(exchange.getUpdatePeriod(), 480, patienceMs);
+    WAIT_COMPARE(exchange.getUpdatePeriod(), 480);
     QCOMPARE(timer->interval(), 480);
     QVERIFY(timer->isActive());
 
@@ -456,7 +452,7 @@ void TestResponsePlot::speedUpdateSetsTheRefreshPeriod()
     QCOMPARE(exchange.getUpdatePeriod(), 490);
     clickStartStop(*inspect);
     QCOMPARE(timer->interval(), 490);
-    QTRY_COMPARE_WITH_TIMEOUT(exchange.getUpdatePeriod(), 200, patienceMs);
+    WAIT_COMPARE(exchange.getUpdatePeriod(), 200);
     QCOMPARE(timer->interval(), 200);
 }
 
@@ -475,7 +471,7 @@ void TestResponsePlot::scaledFitsTheAxesToTheCurves()
     // tick; from 0, the wait below ends only after ticks have run.
     inspect->progressBar().setValue(0);
     clickStartStop(*inspect);
-    QTRY_VERIFY_WITH_TIMEOUT(inspect->progressBar().value() > 100, patienceMs);
+    WAIT_VERIFY(inspect->progressBar().value() > 100);
 
     if (!scaled) {
         QCOMPARE(plot()->xAxis->range(), QCPRange(300000, 1000000));

@@ -3,6 +3,7 @@
 // how the spin boxes, sliders and channel check boxes reach the worker.
 
 #include "sweepwindowtesthelpers.h"
+#include "waitfor.h"
 
 #include <QDeadlineTimer>
 #include <QScopeGuard>
@@ -249,7 +250,7 @@ void TestSweep::stopEndsTheSweep()
         // Two failures per exchange; past 10 the link is dropped, and the
         // watch's next tick ends the sweep.
         sim.failAlways(true);
-        QTRY_VERIFY_WITH_TIMEOUT(exchange.getFailCount() > 10, patienceMs);
+        WAIT_VERIFY(exchange.getFailCount() > 10);
         QVERIFY(ui.pushButton->isChecked());
         inspect->deviceTick();
         break;

@@ -8,6 +8,7 @@
 
 #include "mainwindowinspector.h"
 #include "rfbviewer.h"
+#include "waitfor.h"
 
 #include <QDir>
 #include <QFile>
@@ -148,8 +149,8 @@ void TestDemoLauncher::initTestCase()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     // The screen's platform grows a window shown smaller than its layout's
     // minimum to that minimum, after the first exposure.
-    QTRY_COMPARE_WITH_TIMEOUT(window.size().expandedTo(window.minimumSizeHint()), window.size(),
-                              deadlineMs);
+    WAIT_COMPARE_WITHIN(window.size().expandedTo(window.minimumSizeHint()), window.size(),
+                        deadlineMs);
     Ui::MainWindow &ui = MainWindowInspector(window).ui();
     startButton = QRect(ui.pushButton->mapToGlobal(QPoint(0, 0)), ui.pushButton->size());
     plot = QRect(ui.widgetCustomPlot->mapToGlobal(QPoint(0, 0)), ui.widgetCustomPlot->size());
@@ -166,11 +167,11 @@ void TestDemoLauncher::demoLauncherSweepsTheSimulator()
     const QString demoDir = launched.programDir("demo");
 
     // The launcher replaces itself with the program, in the demo directory.
-    QTRY_COMPARE_WITH_TIMEOUT(procLink(pid, "exe"), launched.programDir("tarvelo"), deadlineMs);
+    WAIT_COMPARE_WITHIN(procLink(pid, "exe"), launched.programDir("tarvelo"), deadlineMs);
     QCOMPARE(procLink(pid, "cwd"), demoDir);
     // The device watch loads the simulator from there.
     const QString simulator = demoDir + QStringLiteral("/libhidapi.so");
-    QTRY_VERIFY_WITH_TIMEOUT(mapsLibrary(pid, simulator), deadlineMs);
+    WAIT_VERIFY_WITHIN(mapsLibrary(pid, simulator), deadlineMs);
 
     RfbViewer viewer(deadlineMs);
     QVERIFY2(waitFor([&] { return launcher.state() == QProcess::Running && viewer.open(port); }),
@@ -205,12 +206,12 @@ void TestDemoLauncher::deviceLauncherLoadsTheSystemHidapi()
              qPrintable(launched.process.errorString()));
     const qint64 pid = launched.process.processId();
 
-    QTRY_COMPARE_WITH_TIMEOUT(procLink(pid, "exe"), launched.programDir("tarvelo"), deadlineMs);
+    WAIT_COMPARE_WITHIN(procLink(pid, "exe"), launched.programDir("tarvelo"), deadlineMs);
     QCOMPARE(procLink(pid, "cwd"), launched.programDir("device"));
     const QString systemHidapi =
         QFileInfo(QStringLiteral(TARVELO_SYSTEM_HIDAPI)).canonicalFilePath();
     QVERIFY(!systemHidapi.isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(mapsLibrary(pid, systemHidapi), deadlineMs);
+    WAIT_VERIFY_WITHIN(mapsLibrary(pid, systemHidapi), deadlineMs);
     QCOMPARE(launched.process.state(), QProcess::Running);
 }
 
