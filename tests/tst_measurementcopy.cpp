@@ -144,9 +144,9 @@ void TestMeasurementCopy::actionsWaitForTheFirstSweep()
     QCOMPARE(copyImage->text(), QStringLiteral("Copy image"));
     QCOMPARE(copyData->shortcut(), QKeySequence(QKeySequence::Copy));
     QVERIFY(copyImage->shortcut().isEmpty());
-    // Offered in the plot's context menu.
+    // Offered first in the plot's context menu (the save actions follow).
     QCOMPARE(plot()->contextMenuPolicy(), Qt::ActionsContextMenu);
-    QCOMPARE(plot()->actions(), (QList<QAction *>{copyData, copyImage}));
+    QCOMPARE(plot()->actions().mid(0, 2), (QList<QAction *>{copyData, copyImage}));
 
     QVERIFY(!copyData->isEnabled());
     QVERIFY(!copyImage->isEnabled());

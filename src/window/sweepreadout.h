@@ -9,8 +9,9 @@ class MainWindow;
 }
 
 // Adds to the sweep page what reads the measurement back: the cursor readout
-// over the plot (PlotCursor) and the two copy actions (MeasurementCopy, with
-// the table they take, MeasurementTableSource), all following START and STOP.
+// over the plot (PlotCursor), the two copy actions (MeasurementCopy) and the
+// two save actions (MeasurementSave), with the table that both take
+// (MeasurementTableSource), all following START and STOP.
 // Everything it creates belongs to the window.
 void installSweepReadout(QMainWindow *window, Ui::MainWindow &ui, ExchangeData &exchange);
 
