@@ -46,6 +46,17 @@ template <typename Write> QString writeWhole(const QString &fileName, Write writ
         return file.error() != QFileDevice::NoError || reason.isEmpty() ? file.errorString()
                                                                         : reason;
     }
+    // When the disk fills up within the last block still buffered, the block
+    // is written only in part and Qt reports no error (the system's refusal
+    // comes only at a next write, which never comes), so the short file
+    // would take the old one's place. Every byte must be on the disk first.
+    if (!file.flush() || file.size() != file.pos()) {
+        return file.error() != QFileDevice::NoError
+                   ? file.errorString()
+                   : QStringLiteral("only %1 of %2 bytes could be written")
+                         .arg(file.size())
+                         .arg(file.pos());
+    }
     if (!file.commit())
         return file.errorString();
     return QString();
