@@ -504,12 +504,20 @@ void TestMeasurementSave::savedImage()
 
 // After STOP the curves are out of the plot, but still shown until the plot
 // next redraws: the PDF is that picture, and after a redraw, the empty axes.
+// A redraw at STOP, before the curves leave (as another part of the window
+// may make), changes nothing of that.
 void TestMeasurementSave::pdfAfterStopIsThePlotAsShown()
 {
     sweepUntilMeasured();
     QVERIFY(
         saveThrough("actionSaveImage", folder->filePath(QStringLiteral("sweeping.pdf"))).isEmpty());
+    const QMetaObject::Connection redrawAtStop =
+        connect(inspect().ui().pushButton, &QPushButton::toggled, plot(), [this](bool on) {
+            if (!on)
+                plot()->replot(QCustomPlot::rpImmediateRefresh);
+        });
     clickStartStop(inspect());
+    disconnect(redrawAtStop);
     QCOMPARE(plot()->graphCount(), 0);
     QVERIFY(
         saveThrough("actionSaveImage", folder->filePath(QStringLiteral("stopped.pdf"))).isEmpty());

@@ -115,6 +115,7 @@ void MeasurementSave::sweepStarted()
 {
     saveDataAction->setEnabled(true);
     saveImageAction->setEnabled(true);
+    picture->release();
 }
 
 void MeasurementSave::sweepStopped()

@@ -7,8 +7,8 @@ PlotPicture::PlotPicture(QCustomPlot *plot) : QObject(plot), plot(plot)
 {
     setObjectName(QStringLiteral("plotPicture"));
     connect(plot, &QCustomPlot::afterReplot, this, [this] {
-        holding = false;
-        held = QPicture();
+        if (holding)
+            held = record();
     });
 }
 
@@ -16,6 +16,12 @@ void PlotPicture::hold()
 {
     held = record();
     holding = true;
+}
+
+void PlotPicture::release()
+{
+    holding = false;
+    held = QPicture();
 }
 
 // The plot's own export drawing: no cached pixmaps, no antialiasing tricks
