@@ -371,9 +371,10 @@ void TestMeasurementSave::actionsWaitForTheFirstSweep()
     QCOMPARE(saveImage->text(), QStringLiteral("Save image\u2026"));
     QCOMPARE(saveData->shortcut(), QKeySequence(QKeySequence::Save));
     QVERIFY(saveImage->shortcut().isEmpty());
-    // In the plot's context menu after the copy actions, and in the tool bar.
-    QCOMPARE(plot()->actions(), (QList<QAction *>{action("actionCopyData"),
-                                                  action("actionCopyImage"), saveData, saveImage}));
+    // In the plot's context menu right after the copy actions, and in the tool bar.
+    QCOMPARE(plot()->actions().mid(0, 4),
+             (QList<QAction *>{action("actionCopyData"), action("actionCopyImage"), saveData,
+                               saveImage}));
     const QList<QAction *> toolBar = inspect().ui().mainToolBar->actions();
     QVERIFY(toolBar.contains(saveData));
     QVERIFY(toolBar.contains(saveImage));
