@@ -49,7 +49,7 @@ template <typename Write> QString writeWhole(const QString &fileName, Write writ
     // When the disk fills up within the last block still buffered, the block
     // is written only in part and Qt reports no error (the system's refusal
     // comes only at a next write, which never comes), so the short file
-    // would take the old one's place. Every byte must be on the disk first.
+    // would take the old one's place. Every byte must have reached the file first.
     if (!file.flush() || file.size() != file.pos()) {
         return file.error() != QFileDevice::NoError
                    ? file.errorString()
