@@ -9,6 +9,7 @@
 #include "waitfor.h"
 
 #include <QComboBox>
+#include <QDirIterator>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -218,6 +219,7 @@ private slots:
     void pdfAfterStopIsThePlotAsShown();
     void dialogProposesNameAndFolder();
     void replacingAsksFirst();
+    void dialogLeavesNoStateBehind();
     void unwritableTargetLeavesNoFile();
     void failedReplaceKeepsTheEarlierFile_data();
     void failedReplaceKeepsTheEarlierFile();
@@ -593,6 +595,24 @@ void TestMeasurementSave::dialogProposesNameAndFolder()
             .hasMatch());
     QCOMPARE(look("actionSaveData", QString()).folder, QDir(folder->path()).absolutePath());
     QCOMPARE(filesIn(folder->path()), QStringList{QStringLiteral("a.png")});
+}
+
+// The file the person names is the only one written: Qt's file dialog keeps
+// its own state (history, last folder, sidebar) nowhere, so the home folder,
+// where it would keep it, stays as it was.
+void TestMeasurementSave::dialogLeavesNoStateBehind()
+{
+    clickStartStop(inspect());
+    const QString failure = saveThrough("actionSaveData", folder->filePath(QStringLiteral("a.csv")));
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(filesIn(folder->path()), QStringList{QStringLiteral("a.csv")});
+
+    QStringList written;
+    QDirIterator files(home.path(), QDir::Files | QDir::Hidden | QDir::System,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext())
+        written << files.next();
+    QVERIFY2(written.isEmpty(), qPrintable(written.join(QLatin1Char(' '))));
 }
 
 // The dialog asks before it replaces a file: No leaves it and goes back to

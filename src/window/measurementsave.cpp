@@ -14,6 +14,7 @@
 #include <QPageLayout>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <QSettings>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QToolBar>
@@ -23,6 +24,24 @@ namespace {
 
 const QString dataTitle = QStringLiteral("Save data");
 const QString imageTitle = QStringLiteral("Save image");
+
+// Qt's file dialog keeps its sidebar, history and last folder in the user's
+// "QtProject" settings: it reads them when it opens and writes them when it
+// closes. Tarvelo stores nothing between runs and writes only the files a
+// person names, so the user's settings are pointed, once, at a place where no
+// file can be made (under /dev/null, which is no folder): the dialog starts
+// fresh every run and leaves nothing behind. The program keeps no settings of
+// its own that this could touch.
+void keepFileDialogStateInMemory()
+{
+    static const bool pointedAway = [] {
+        const QString nowhere = QStringLiteral("/dev/null");
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, nowhere);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, nowhere);
+        return true;
+    }();
+    Q_UNUSED(pointedAway)
+}
 
 // A name that sorts by the time of saving: tarvelo-2026-12-17-143005.csv.
 QString proposedName(const QString &suffix)
@@ -156,6 +175,7 @@ void MeasurementSave::saveImage()
 QString MeasurementSave::askFileName(const QString &title, const QStringList &filters,
                                      const QStringList &suffixes, QString *chosenSuffix)
 {
+    keepFileDialogStateInMemory();
     QFileDialog dialog(window, title);
     dialog.setObjectName(QStringLiteral("saveDialog"));
     // Qt's own dialog: the same on every desktop, and one that tests can fill in.
