@@ -603,7 +603,8 @@ void TestMeasurementSave::dialogProposesNameAndFolder()
 void TestMeasurementSave::dialogLeavesNoStateBehind()
 {
     clickStartStop(inspect());
-    const QString failure = saveThrough("actionSaveData", folder->filePath(QStringLiteral("a.csv")));
+    const QString failure =
+        saveThrough("actionSaveData", folder->filePath(QStringLiteral("a.csv")));
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QCOMPARE(filesIn(folder->path()), QStringList{QStringLiteral("a.csv")});
 
