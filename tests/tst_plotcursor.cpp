@@ -83,6 +83,8 @@ private slots:
     void noReadoutWithoutCurves();
     void readoutAtAPoint_data();
     void readoutAtAPoint();
+    void readoutHalfwayBetweenTwoPoints_data();
+    void readoutHalfwayBetweenTwoPoints();
     void readoutFollowsTheDataAtEachTick();
     void hoverRedrawsOnlyTheCursorLayer();
     void readoutGoesAway_data();
@@ -211,6 +213,38 @@ void TestPlotCursor::readoutAtAPoint()
         if (ch != uncheckedBox)
             QCOMPARE(texts.at(row++)->color(), curveColours[ch]);
     }
+}
+
+void TestPlotCursor::readoutHalfwayBetweenTwoPoints_data()
+{
+    // Points 1000 and 1001 of the default sweep lie at 650000 and 650350 Hz.
+    QTest::addColumn<double>("pointerHz");
+    QTest::addColumn<int>("hz");
+    QTest::addColumn<QString>("frequencyText");
+    QTest::newRow("halfway: the lower point") << 650175.0 << 650000 << "650.000 kHz";
+    QTest::newRow("just below halfway") << 650174.0 << 650000 << "650.000 kHz";
+    QTest::newRow("just above halfway") << 650176.0 << 650350 << "650.350 kHz";
+}
+
+// The pointer stands on the plot's left edge, where the frequency axis
+// begins at pointerHz: the pixel maps to exactly that frequency.
+void TestPlotCursor::readoutHalfwayBetweenTwoPoints()
+{
+    QFETCH(double, pointerHz);
+    QFETCH(int, hz);
+    QFETCH(QString, frequencyText);
+    startSweep();
+    plot()->xAxis->setRange(pointerHz, pointerHz + 2000);
+    plot()->replot();
+    const QPoint edge(plot()->axisRect()->rect().left(), plot()->axisRect()->rect().center().y());
+    QCOMPARE(plot()->xAxis->pixelToCoord(edge.x()), pointerHz);
+    movePointer(plot(), edge);
+
+    QStringList expected{frequencyText};
+    for (int ch = 0; ch < 4; ++ch)
+        expected << QStringLiteral("Chanel%1 %2").arg(ch + 1).arg(sim.response(ch, hz));
+    WAIT_COMPARE(readoutLines(plot()), expected);
+    QCOMPARE(cursorLine(plot())->point1->key(), double(hz));
 }
 
 // The pointer stays; at every tick the readout reads the curves anew.
