@@ -68,6 +68,7 @@ private:
     QString pairMismatch(int ch) const;
     bool logExchanges(int exchanges, QVector<TarveloSimRecord> &log) const;
     bool waitForSpeedUpdate() const;
+    bool leaveReadingsOfAnEarlierSweep();
     QCustomPlot *plot() const { return inspect->ui().widgetCustomPlot; }
     void setSweepRange(int start, int stop);
 
@@ -195,6 +196,25 @@ bool TestResponsePlot::waitForSpeedUpdate() const
            QTest::qWaitFor([&] { return exchange.getProgress() != adoptedAt + 1; }, patienceMs);
 }
 
+// Runs a sweep of all four channels until each holds a reading, then STOP:
+// the test's own sweep then starts over readings that START must clear.
+bool TestResponsePlot::leaveReadingsOfAnEarlierSweep()
+{
+    ExchangeData &exchange = inspect->exchange();
+    clickStartStop(*inspect);
+    const bool measured = QTest::qWaitFor(
+        [&] {
+            for (int ch = 0; ch < 4; ++ch) {
+                if (allZero(exchange.getChannelData(ch)))
+                    return false;
+            }
+            return true;
+        },
+        patienceMs);
+    clickStartStop(*inspect);
+    return measured;
+}
+
 void TestResponsePlot::graphsShowTheInstrumentsResponse()
 {
     Ui::MainWindow &ui = inspect->ui();
@@ -259,6 +279,7 @@ void TestResponsePlot::disabledChannelIsNeitherMeasuredNorRedrawn()
 {
     Ui::MainWindow &ui = inspect->ui();
     ExchangeData &exchange = inspect->exchange();
+    QVERIFY(leaveReadingsOfAnEarlierSweep());
     clickCheckBox(ui.checkBoxC3);
     QVERIFY(!ui.checkBoxC3->isChecked());
 
@@ -310,6 +331,7 @@ void TestResponsePlot::sweepWithNoChannelStillRuns()
 {
     Ui::MainWindow &ui = inspect->ui();
     ExchangeData &exchange = inspect->exchange();
+    QVERIFY(leaveReadingsOfAnEarlierSweep());
     for (QCheckBox *box : {ui.checkBoxC1, ui.checkBoxC2, ui.checkBoxC3, ui.checkBoxC4})
         clickCheckBox(box);
     // A frequency no point of the other tests' sweeps has, for the label.
