@@ -189,6 +189,7 @@ void TestPlotCursor::readoutAtAPoint()
     // Some six points either side (at least 6 Hz: points are whole Hz).
     zoomAround(hz, std::max(std::abs(stop - start) * 3 / 1000.0, 6.0));
     movePointer(plot(), pointAt(plot(), hz));
+    QCOMPARE(readoutLines(plot()).value(0), frequencyText);
 
     // Once the sweep has measured the point, the readout reads what the
     // instrument answers there, divided like the curve.
@@ -239,12 +240,14 @@ void TestPlotCursor::readoutHalfwayBetweenTwoPoints()
     const QPoint edge(plot()->axisRect()->rect().left(), plot()->axisRect()->rect().center().y());
     QCOMPARE(plot()->xAxis->pixelToCoord(edge.x()), pointerHz);
     movePointer(plot(), edge);
+    // The point is chosen at once; its readings come once the sweep has measured it.
+    QCOMPARE(cursorLine(plot())->point1->key(), double(hz));
+    QCOMPARE(readoutLines(plot()).value(0), frequencyText);
 
     QStringList expected{frequencyText};
     for (int ch = 0; ch < 4; ++ch)
         expected << QStringLiteral("Chanel%1 %2").arg(ch + 1).arg(sim.response(ch, hz));
     WAIT_COMPARE(readoutLines(plot()), expected);
-    QCOMPARE(cursorLine(plot())->point1->key(), double(hz));
 }
 
 // The pointer stays; at every tick the readout reads the curves anew.
@@ -255,6 +258,7 @@ void TestPlotCursor::readoutFollowsTheDataAtEachTick()
     startSweep();
     zoomAround(650350, 2000);
     movePointer(plot(), pointAt(plot(), 650350));
+    QCOMPARE(readoutLines(plot()).value(0), QStringLiteral("650.350 kHz"));
     const QStringList first{"650.350 kHz", "Chanel1 100", "Chanel2 101", "Chanel3 102",
                             "Chanel4 103"};
     WAIT_COMPARE(readoutLines(plot()), first);
