@@ -419,17 +419,19 @@ void TestResponsePlot::wrapComesRightAfterTheLastPoint()
     sim.setLog(true);
     WAIT_VERIFY(settingsAfterTheWrap());
     sim.setLog(false);
+    // A point beyond the last lasts a whole slow exchange, over several
+    // ticks; what the instrument was set to shows it in any case.
+    QVERIFY2(!progressShown.isEmpty(), "no tick");
+    QVERIFY2(*std::max_element(progressShown.cbegin(), progressShown.cend()) <= 1999,
+             qPrintable(
+                 QString::number(*std::max_element(progressShown.cbegin(), progressShown.cend()))));
+    QVERIFY(!labelsShown.contains(QStringLiteral("  Freq kHz: 1000  ")));
     const int wrap = frequencies.indexOf(300000u);
     QVERIFY2(wrap > 0, "no point before the wrap");
     QCOMPARE(frequencies.at(wrap - 1), 999650u);
     QVERIFY(!frequencies.contains(1000000u));
     QCOMPARE(frequencies.at(wrap + 1), 300350u);
 
-    QVERIFY2(!progressShown.isEmpty(), "no tick");
-    QVERIFY2(*std::max_element(progressShown.cbegin(), progressShown.cend()) <= 1999,
-             qPrintable(
-                 QString::number(*std::max_element(progressShown.cbegin(), progressShown.cend()))));
-    QVERIFY(!labelsShown.contains(QStringLiteral("  Freq kHz: 1000  ")));
     // The readings of the last point and of the first after the wrap.
     WAIT_COMPARE(graphValues(plot()->graph(0)).at(1999), double(sim.response(0, 999650)));
     WAIT_COMPARE(graphValues(plot()->graph(0)).at(0), double(sim.response(0, 300000)));
