@@ -101,6 +101,8 @@ void TestSweep::init()
     Ui::MainWindow &ui = inspect->ui();
     if (ui.pushButton->isChecked())
         clickStartStop(*inspect);
+    // A test that failed half-way may have left the instrument failing.
+    sim.failAlways(false);
     QVERIFY(tickUntilReady(*inspect));
     ui.stackedWidget->setCurrentIndex(0);
     setSweepRange(300000, 1000000);
