@@ -120,6 +120,9 @@ void TestDeviceWatch::realTimerShowsTheInstrumentMissingThenReady()
 void TestDeviceWatch::realTimerEndsTheSweepOfALostInstrument()
 {
     Ui::MainWindow &ui = inspect->ui();
+    // A failed attempt first: its text is what the window shows when the
+    // link drops.
+    QVERIFY(makeNotReady());
     sim.setPresent(true);
     WAIT_VERIFY(ui.pushButton->isEnabled());
     clickStartStop(*inspect);
@@ -143,6 +146,8 @@ void TestDeviceWatch::realTimerEndsTheSweepOfALostInstrument()
 void TestDeviceWatch::instrumentIsReadyOnTheTickAfterTheOneThatOpensIt()
 {
     ExchangeData &exchange = inspect->exchange();
+    // A failed attempt first, for the text shown when the link drops.
+    QVERIFY(makeNotReady());
     sim.setPresent(true);
     QVERIFY(tickUntilReady(*inspect));
 

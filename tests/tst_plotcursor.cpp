@@ -83,6 +83,8 @@ private slots:
     void noReadoutWithoutCurves();
     void readoutAtAPoint_data();
     void readoutAtAPoint();
+    void readoutHalfwayBetweenTwoPoints_data();
+    void readoutHalfwayBetweenTwoPoints();
     void readoutFollowsTheDataAtEachTick();
     void hoverRedrawsOnlyTheCursorLayer();
     void readoutGoesAway_data();
@@ -187,6 +189,7 @@ void TestPlotCursor::readoutAtAPoint()
     // Some six points either side (at least 6 Hz: points are whole Hz).
     zoomAround(hz, std::max(std::abs(stop - start) * 3 / 1000.0, 6.0));
     movePointer(plot(), pointAt(plot(), hz));
+    QCOMPARE(readoutLines(plot()).value(0), frequencyText);
 
     // Once the sweep has measured the point, the readout reads what the
     // instrument answers there, divided like the curve.
@@ -213,6 +216,40 @@ void TestPlotCursor::readoutAtAPoint()
     }
 }
 
+void TestPlotCursor::readoutHalfwayBetweenTwoPoints_data()
+{
+    // Points 1000 and 1001 of the default sweep lie at 650000 and 650350 Hz.
+    QTest::addColumn<double>("pointerHz");
+    QTest::addColumn<int>("hz");
+    QTest::addColumn<QString>("frequencyText");
+    QTest::newRow("halfway: the lower point") << 650175.0 << 650000 << "650.000 kHz";
+    QTest::newRow("just below halfway") << 650174.0 << 650000 << "650.000 kHz";
+    QTest::newRow("just above halfway") << 650176.0 << 650350 << "650.350 kHz";
+}
+
+// The pointer stands on the plot's left edge, where the frequency axis
+// begins at pointerHz: the pixel maps to exactly that frequency.
+void TestPlotCursor::readoutHalfwayBetweenTwoPoints()
+{
+    QFETCH(double, pointerHz);
+    QFETCH(int, hz);
+    QFETCH(QString, frequencyText);
+    startSweep();
+    plot()->xAxis->setRange(pointerHz, pointerHz + 2000);
+    plot()->replot();
+    const QPoint edge(plot()->axisRect()->rect().left(), plot()->axisRect()->rect().center().y());
+    QCOMPARE(plot()->xAxis->pixelToCoord(edge.x()), pointerHz);
+    movePointer(plot(), edge);
+    // The point is chosen at once; its readings come once the sweep has measured it.
+    QCOMPARE(cursorLine(plot())->point1->key(), double(hz));
+    QCOMPARE(readoutLines(plot()).value(0), frequencyText);
+
+    QStringList expected{frequencyText};
+    for (int ch = 0; ch < 4; ++ch)
+        expected << QStringLiteral("Chanel%1 %2").arg(ch + 1).arg(sim.response(ch, hz));
+    WAIT_COMPARE(readoutLines(plot()), expected);
+}
+
 // The pointer stays; at every tick the readout reads the curves anew.
 void TestPlotCursor::readoutFollowsTheDataAtEachTick()
 {
@@ -221,6 +258,7 @@ void TestPlotCursor::readoutFollowsTheDataAtEachTick()
     startSweep();
     zoomAround(650350, 2000);
     movePointer(plot(), pointAt(plot(), 650350));
+    QCOMPARE(readoutLines(plot()).value(0), QStringLiteral("650.350 kHz"));
     const QStringList first{"650.350 kHz", "Chanel1 100", "Chanel2 101", "Chanel3 102",
                             "Chanel4 103"};
     WAIT_COMPARE(readoutLines(plot()), first);

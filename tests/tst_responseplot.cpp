@@ -53,6 +53,8 @@ private slots:
     void fallingSweepPairsEachReadingWithItsFrequency();
     void disabledChannelIsNeitherMeasuredNorRedrawn();
     void sweepWithNoChannelStillRuns();
+    void startClearsTheLastSweepsReadings();
+    void wrapComesRightAfterTheLastPoint();
     void frequencyLabel_data();
     void frequencyLabel();
     void indicatorsKeepTheLastTickUntilTheNextOne();
@@ -66,6 +68,7 @@ private:
     QString pairMismatch(int ch) const;
     bool logExchanges(int exchanges, QVector<TarveloSimRecord> &log) const;
     bool waitForSpeedUpdate() const;
+    bool leaveReadingsOfAnEarlierSweep();
     QCustomPlot *plot() const { return inspect->ui().widgetCustomPlot; }
     void setSweepRange(int start, int stop);
 
@@ -193,6 +196,25 @@ bool TestResponsePlot::waitForSpeedUpdate() const
            QTest::qWaitFor([&] { return exchange.getProgress() != adoptedAt + 1; }, patienceMs);
 }
 
+// Runs a sweep of all four channels until each holds a reading, then STOP:
+// the test's own sweep then starts over readings that START must clear.
+bool TestResponsePlot::leaveReadingsOfAnEarlierSweep()
+{
+    ExchangeData &exchange = inspect->exchange();
+    clickStartStop(*inspect);
+    const bool measured = QTest::qWaitFor(
+        [&] {
+            for (int ch = 0; ch < 4; ++ch) {
+                if (allZero(exchange.getChannelData(ch)))
+                    return false;
+            }
+            return true;
+        },
+        patienceMs);
+    clickStartStop(*inspect);
+    return measured;
+}
+
 void TestResponsePlot::graphsShowTheInstrumentsResponse()
 {
     Ui::MainWindow &ui = inspect->ui();
@@ -257,6 +279,7 @@ void TestResponsePlot::disabledChannelIsNeitherMeasuredNorRedrawn()
 {
     Ui::MainWindow &ui = inspect->ui();
     ExchangeData &exchange = inspect->exchange();
+    QVERIFY(leaveReadingsOfAnEarlierSweep());
     clickCheckBox(ui.checkBoxC3);
     QVERIFY(!ui.checkBoxC3->isChecked());
 
@@ -308,6 +331,7 @@ void TestResponsePlot::sweepWithNoChannelStillRuns()
 {
     Ui::MainWindow &ui = inspect->ui();
     ExchangeData &exchange = inspect->exchange();
+    QVERIFY(leaveReadingsOfAnEarlierSweep());
     for (QCheckBox *box : {ui.checkBoxC1, ui.checkBoxC2, ui.checkBoxC3, ui.checkBoxC4})
         clickCheckBox(box);
     // A frequency no point of the other tests' sweeps has, for the label.
@@ -332,6 +356,85 @@ void TestResponsePlot::sweepWithNoChannelStillRuns()
     inspect->refreshTick();
     for (int ch = 0; ch < 4; ++ch)
         QVERIFY(allZero(graphValues(plot()->graph(ch))));
+}
+
+// A sweep of its own first, so that there are readings for START to clear.
+void TestResponsePlot::startClearsTheLastSweepsReadings()
+{
+    ExchangeData &exchange = inspect->exchange();
+    clickStartStop(*inspect);
+    QString mismatch;
+    WAIT_VERIFY2((mismatch = responseMismatch(0, 1) + responseMismatch(3, 1)).isEmpty(),
+                 qPrintable(mismatch));
+    QVERIFY(!allZero(exchange.getChannelData(0)));
+    clickStartStop(*inspect);
+
+    // The worker stands still inside a transfer meanwhile: whatever START
+    // leaves in the curves and the readings is START's doing alone.
+    const auto letGo = qScopeGuard([this] { sim.holdTransfers(false); });
+    sim.holdTransfers(true);
+    clickStartStop(*inspect);
+    QCOMPARE(plot()->graphCount(), 4);
+    for (int ch = 0; ch < 4; ++ch) {
+        QVERIFY2(allZero(exchange.getChannelData(ch)), qPrintable(QString::number(ch)));
+        QVERIFY2(allZero(graphValues(plot()->graph(ch))), qPrintable(QString::number(ch)));
+    }
+    sim.holdTransfers(false);
+    WAIT_VERIFY2((mismatch = responseMismatch(0, 1)).isEmpty(), qPrintable(mismatch));
+}
+
+// After the last point (1999, at 999650 Hz) comes point 0 (300000 Hz): the
+// stop frequency itself is never measured, and no tick shows a point 2000.
+void TestResponsePlot::wrapComesRightAfterTheLastPoint()
+{
+    ExchangeData &exchange = inspect->exchange();
+    QVector<int> progressShown;
+    QStringList labelsShown;
+    const QMetaObject::Connection watch =
+        connect(inspect->refreshTimer(), &QTimer::timeout, this, [&] {
+            progressShown << inspect->progressBar().value();
+            labelsShown << inspect->freqLabel().text();
+        });
+    const auto unwatch = qScopeGuard([&] {
+        disconnect(watch);
+        sim.setTransferMicroseconds(0);
+    });
+    clickStartStop(*inspect);
+    QVERIFY(waitForSpeedUpdate());
+    // Slow exchanges near the end, so that the ticks see each point.
+    sim.setTransferMicroseconds(30000);
+    exchange.setProgress(1990);
+
+    // The frequencies the instrument is set to, in order, until the one
+    // after the wrap has come.
+    QVector<quint32> frequencies;
+    const auto settingsAfterTheWrap = [&] {
+        for (const TarveloSimRecord &record : sim.takeLog()) {
+            if (record.direction == TARVELO_SIM_SENT && reportFrequency(record) != 0)
+                frequencies << reportFrequency(record);
+        }
+        const int wrap = frequencies.indexOf(300000u);
+        return wrap >= 0 && wrap + 1 < frequencies.size();
+    };
+    sim.setLog(true);
+    WAIT_VERIFY(settingsAfterTheWrap());
+    sim.setLog(false);
+    // A point beyond the last lasts a whole slow exchange, over several
+    // ticks; what the instrument was set to shows it in any case.
+    QVERIFY2(!progressShown.isEmpty(), "no tick");
+    QVERIFY2(*std::max_element(progressShown.cbegin(), progressShown.cend()) <= 1999,
+             qPrintable(
+                 QString::number(*std::max_element(progressShown.cbegin(), progressShown.cend()))));
+    QVERIFY(!labelsShown.contains(QStringLiteral("  Freq kHz: 1000  ")));
+    const int wrap = frequencies.indexOf(300000u);
+    QVERIFY2(wrap > 0, "no point before the wrap");
+    QCOMPARE(frequencies.at(wrap - 1), 999650u);
+    QVERIFY(!frequencies.contains(1000000u));
+    QCOMPARE(frequencies.at(wrap + 1), 300350u);
+
+    // The readings of the last point and of the first after the wrap.
+    WAIT_COMPARE(graphValues(plot()->graph(0)).at(1999), double(sim.response(0, 999650)));
+    WAIT_COMPARE(graphValues(plot()->graph(0)).at(0), double(sim.response(0, 300000)));
 }
 
 void TestResponsePlot::frequencyLabel_data()

@@ -27,10 +27,15 @@ using PointRuns = QVector<PointRun>;
 
 enum class StopBy { Button, InstrumentLost, FreqGenHovered };
 
+// How a menu entry is reached: highlighted in the open "file" menu (with the
+// pointer or the keyboard), changed (any of its properties), or chosen.
+enum class MenuSignal { Hovered, Changed, Triggered };
+
 } // namespace
 
 Q_DECLARE_METATYPE(PointRuns)
 Q_DECLARE_METATYPE(StopBy)
+Q_DECLARE_METATYPE(MenuSignal)
 
 namespace {
 
@@ -61,6 +66,8 @@ private slots:
     void frequencyPoints();
     void stopEndsTheSweep_data();
     void stopEndsTheSweep();
+    void menuEntryDuringASweep_data();
+    void menuEntryDuringASweep();
     void startOrStopEditedMidSweepRefillsThePoints_data();
     void startOrStopEditedMidSweepRefillsThePoints();
     void editsThatLeaveThePointsAlone_data();
@@ -94,6 +101,8 @@ void TestSweep::init()
     Ui::MainWindow &ui = inspect->ui();
     if (ui.pushButton->isChecked())
         clickStartStop(*inspect);
+    // A test that failed half-way may have left the instrument failing.
+    sim.failAlways(false);
     QVERIFY(tickUntilReady(*inspect));
     ui.stackedWidget->setCurrentIndex(0);
     setSweepRange(300000, 1000000);
@@ -286,6 +295,77 @@ void TestSweep::stopEndsTheSweep()
         break;
     }
     QVERIFY(reachesGeneratorMode(*inspect, sim, generatorHz));
+}
+
+void TestSweep::menuEntryDuringASweep_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<MenuSignal>("signal");
+    QTest::addColumn<int>("fromPage");
+    QTest::addColumn<int>("toPage");
+    QTest::addColumn<bool>("sweepGoesOn");
+    QTest::newRow("Tarvelo hovered") << "actionTarvelo" << MenuSignal::Hovered << 1 << 0 << true;
+    QTest::newRow("Tarvelo changed") << "actionTarvelo" << MenuSignal::Changed << 1 << 0 << true;
+    QTest::newRow("Tarvelo triggered")
+        << "actionTarvelo" << MenuSignal::Triggered << 1 << 1 << true;
+    QTest::newRow("Freq gen hovered") << "actionFreq_gen" << MenuSignal::Hovered << 0 << 1 << false;
+    QTest::newRow("Freq gen changed") << "actionFreq_gen" << MenuSignal::Changed << 0 << 1 << true;
+    QTest::newRow("Freq gen triggered")
+        << "actionFreq_gen" << MenuSignal::Triggered << 0 << 0 << true;
+}
+
+// Moving along the menu highlights each entry in turn: only "Freq gen" ends
+// a running sweep, and the page shown is the entry's page.
+void TestSweep::menuEntryDuringASweep()
+{
+    QFETCH(QString, action);
+    QFETCH(MenuSignal, signal);
+    QFETCH(int, fromPage);
+    QFETCH(int, toPage);
+    QFETCH(bool, sweepGoesOn);
+    Ui::MainWindow &ui = inspect->ui();
+    ExchangeData &exchange = inspect->exchange();
+    auto *entry = fixture.window->findChild<QAction *>(action);
+    QVERIFY(entry);
+
+    clickStartStop(*inspect);
+    QVERIFY(waitForPoint(*inspect, 20));
+    ui.stackedWidget->setCurrentIndex(fromPage);
+
+    switch (signal) {
+    case MenuSignal::Hovered: {
+        // Highlighted in the open menu, as the pointer or the arrow keys do.
+        ui.menuFile->popup(fixture.window->mapToGlobal(QPoint(0, 0)));
+        QVERIFY(QTest::qWaitForWindowExposed(ui.menuFile, patienceMs));
+        ui.menuFile->setActiveAction(entry);
+        ui.menuFile->hide();
+        break;
+    }
+    case MenuSignal::Changed:
+        entry->setToolTip(QStringLiteral("changed"));
+        entry->setToolTip(QString());
+        break;
+    case MenuSignal::Triggered:
+        entry->trigger();
+        break;
+    }
+
+    QCOMPARE(ui.stackedWidget->currentIndex(), toPage);
+    if (!sweepGoesOn) {
+        const QString wrong = idleMismatches(*inspect);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        QVERIFY(reachesGeneratorMode(*inspect, sim, 456700));
+        return;
+    }
+    QVERIFY(ui.pushButton->isChecked());
+    QCOMPARE(ui.pushButton->text(), QStringLiteral("STOP"));
+    QVERIFY(inspect->refreshTimer()->isActive());
+    QCOMPARE(ui.widgetCustomPlot->graphCount(), 4);
+    QCOMPARE(exchange.getSweepActive(), 1);
+    // The worker goes on measuring, and the ticks go on showing it.
+    const int seen = exchange.getProgress();
+    WAIT_VERIFY(exchange.getProgress() != seen);
+    WAIT_VERIFY(inspect->progressBar().value() != seen);
 }
 
 void TestSweep::startOrStopEditedMidSweepRefillsThePoints_data()

@@ -6,6 +6,7 @@
 // machines, where the sanitizers and other builds share the cores, so the
 // wait is generous; a passing test ends its wait as soon as the condition
 // holds and never comes near it.
-constexpr int patienceMs = 60000;
+// Set in tests/CMakeLists.txt, which also derives the suites' time limits from it.
+constexpr int patienceMs = TARVELO_TEST_PATIENCE_MS;
 
 #endif // TARVELO_PATIENCE_H
