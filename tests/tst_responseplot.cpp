@@ -397,6 +397,7 @@ void TestResponsePlot::wrapComesRightAfterTheLastPoint()
         });
     const auto unwatch = qScopeGuard([&] {
         disconnect(watch);
+        sim.setLog(false);
         sim.setTransferMicroseconds(0);
     });
     clickStartStop(*inspect);
@@ -418,7 +419,6 @@ void TestResponsePlot::wrapComesRightAfterTheLastPoint()
     };
     sim.setLog(true);
     WAIT_VERIFY(settingsAfterTheWrap());
-    sim.setLog(false);
     // A point beyond the last lasts a whole slow exchange, over several
     // ticks; what the instrument was set to shows it in any case.
     QVERIFY2(!progressShown.isEmpty(), "no tick");
