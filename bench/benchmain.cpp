@@ -9,10 +9,12 @@
 // measurement mostly sleeps, so the start-up and memory probes and the
 // refresh-tick and pointer-move rounds (one thread at a time) run beside it.
 //
-// Usage: tarvelo_bench [--quick] [--only probes|window]
+// Usage: tarvelo_bench [--quick] [--only probes|window] [--save FILE]
 //   --quick  shorter windows and fewer repetitions, for trying it out
 //   --only   just the figures of the probe processes, or just those measured
 //            on the window in this process (for profiling one of them)
+//   --save   also writes the figures to FILE, one tab-separated line each,
+//            for scripts/bench's table of both Qt generations
 
 #include "benchutil.h"
 #include "figuretable.h"
@@ -64,7 +66,8 @@ constexpr double programUsTarget = 3.0;
 constexpr double cycleRatioTarget = 1.03;
 constexpr double idleCpuTarget = 0.5;
 constexpr double sweepCpuTarget = 5.0;
-constexpr double startupRatioTarget = 1.3;
+// Against the program's form alone on a bare QMainWindow.
+constexpr double startupRatioTarget = 1.1;
 constexpr double extraMemoryMiBTarget = 15.0;
 constexpr double latencyP99MsTarget = 20.0;
 // Half the generator pass's one-second sleep: a GUI thread that waited for a
@@ -106,6 +109,7 @@ void measureIdleCpu(const Plan &plan, FigureTable &table)
 struct StartupRuns
 {
     QVector<double> windowMs;
+    QVector<double> formMs;
     QVector<double> minimalMs;
     QString failure;
 };
@@ -127,35 +131,43 @@ bool timeStartup(const QString &program, const QStringList &arguments, double *m
     return true;
 }
 
-// The program's window and the minimal program, started alternately; the
-// minimal window gets the program window's size. One unrecorded pair first
+// The program's window, its form on a bare QMainWindow and the minimal
+// program, started in turns, each round in another order; the two
+// yardsticks get the program window's size. One unrecorded round first
 // warms the file cache and tells that size.
 StartupRuns measureStartups(const Plan &plan, QSize *windowSize)
 {
     StartupRuns runs;
-    double ms = 0.0;
-    const auto minimalArguments = [windowSize] {
-        return QStringList{QStringLiteral("startup"), QString::number(windowSize->width()),
-                           QString::number(windowSize->height())};
+    const auto yardstickArguments = [windowSize](bool form) {
+        QStringList arguments{QStringLiteral("startup"), QString::number(windowSize->width()),
+                              QString::number(windowSize->height())};
+        if (form)
+            arguments << QStringLiteral("form");
+        return arguments;
     };
-    if (!timeStartup(windowProbe, {QStringLiteral("startup")}, &ms, windowSize, &runs.failure) ||
-        !timeStartup(minimalProbe, minimalArguments(), &ms, nullptr, &runs.failure))
+    double windowMs = 0.0, formMs = 0.0, minimalMs = 0.0;
+    const std::function<bool()> starts[3] = {
+        [&] {
+            return timeStartup(windowProbe, {QStringLiteral("startup")}, &windowMs, windowSize,
+                               &runs.failure);
+        },
+        [&] {
+            return timeStartup(minimalProbe, yardstickArguments(true), &formMs, nullptr,
+                               &runs.failure);
+        },
+        [&] {
+            return timeStartup(minimalProbe, yardstickArguments(false), &minimalMs, nullptr,
+                               &runs.failure);
+        }};
+    if (!starts[0]() || !starts[1]() || !starts[2]())
         return runs;
     for (int round = 0; round < plan.startupRounds; ++round) {
-        double windowMs = 0.0, minimalMs = 0.0;
-        const bool windowFirst = round % 2 == 0;
-        const auto runWindow = [&] {
-            return timeStartup(windowProbe, {QStringLiteral("startup")}, &windowMs, nullptr,
-                               &runs.failure);
-        };
-        const auto runMinimal = [&] {
-            return timeStartup(minimalProbe, minimalArguments(), &minimalMs, nullptr,
-                               &runs.failure);
-        };
-        const bool ok = windowFirst ? runWindow() && runMinimal() : runMinimal() && runWindow();
-        if (!ok)
-            return runs;
+        for (int turn = 0; turn < 3; ++turn) {
+            if (!starts[(round + turn) % 3]())
+                return runs;
+        }
         runs.windowMs.append(windowMs);
+        runs.formMs.append(formMs);
         runs.minimalMs.append(minimalMs);
     }
     return runs;
@@ -171,12 +183,15 @@ void addStartupFigure(const StartupRuns &runs, const Plan &plan, FigureTable &ta
         return;
     }
     const double windowMs = Bench::median(runs.windowMs);
+    const double formMs = Bench::median(runs.formMs);
     const double minimalMs = Bench::median(runs.minimalMs);
-    const double ratio = windowMs / minimalMs;
+    const double ratio = windowMs / formMs;
     table.add(StartupRow, figure, fixed(windowMs, 1) + QStringLiteral(" ms"),
-              QStringLiteral("minimal QMainWindow + QCustomPlot: %1 ms").arg(fixed(minimalMs, 1)),
+              QStringLiteral("the form on a bare QMainWindow: %1 ms (minimal QMainWindow + "
+                             "QCustomPlot: %2 ms, ratio %3)")
+                  .arg(fixed(formMs, 1), fixed(minimalMs, 1), fixed(windowMs / minimalMs, 2)),
               QStringLiteral("ratio %1 <= %2").arg(fixed(ratio, 2)).arg(startupRatioTarget),
-              ratio <= startupRatioTarget);
+              ratio <= startupRatioTarget, ratio);
 }
 
 // The default sweep in a process of its own: its CPU use first, alone; then,
@@ -247,7 +262,7 @@ void measureSweepProcessFigures(const Plan &plan, FigureTable &table,
             CycleRow, cycleFigure, grouped(medianMs) + QStringLiteral(" ms"),
             QStringLiteral("ideal 2000 x (3 x 1 ms + 5 ms) = %1 ms").arg(grouped(idealCycleMs)),
             QStringLiteral("ratio %1 <= %2").arg(fixed(ratio, 4)).arg(cycleRatioTarget),
-            ratio <= cycleRatioTarget);
+            ratio <= cycleRatioTarget, ratio);
     } else {
         table.addFailure(CycleRow, cycleFigure, cycleTarget, sweep.failure());
     }
@@ -308,7 +323,7 @@ void addAgainstReplot(FigureTable &table, int row, const QString &figure, int ro
               QStringLiteral("%1 %2 ms").arg(what, fixed(ms, 3)),
               QStringLiteral("bare replot %1 ms").arg(fixed(replotMs, 3)),
               QStringLiteral("ratio %1 <= %2").arg(fixed(ratio, 3)).arg(ratioTarget),
-              ratio <= ratioTarget);
+              ratio <= ratioTarget, ratio);
 }
 
 // The refresh tick on the default sweep and on a falling one, and the tick
@@ -331,11 +346,11 @@ void measureTicks(WindowFigures &figures, FigureTable &table)
                          tick.replotMs, tickRatioTarget);
         if (!falling) {
             const double liveRatio = tick.liveTickMs / tick.liveReplotMs;
-            table.addInfo(LiveTickRow,
-                          liveTickFigure + QStringLiteral(", median of %1").arg(tick.liveRounds),
-                          QStringLiteral("tick %1 ms").arg(fixed(tick.liveTickMs, 3)),
-                          QStringLiteral("bare replot %1 ms").arg(fixed(tick.liveReplotMs, 3)),
-                          QStringLiteral("ratio %1 (reported)").arg(fixed(liveRatio, 3)));
+            table.addInfo(
+                LiveTickRow, liveTickFigure + QStringLiteral(", median of %1").arg(tick.liveRounds),
+                QStringLiteral("tick %1 ms").arg(fixed(tick.liveTickMs, 3)),
+                QStringLiteral("bare replot %1 ms").arg(fixed(tick.liveReplotMs, 3)),
+                QStringLiteral("ratio %1 (reported)").arg(fixed(liveRatio, 3)), liveRatio);
         }
     }
 }
@@ -425,7 +440,8 @@ void measureHidrawRates(const Plan &plan, FigureTable &table)
             Bench::median(probe.values(QStringLiteral("dropin_exchanges_per_s")));
         table.addInfo(row, figure, grouped(viaHidraw) + QStringLiteral(" exchanges/s"),
                       QStringLiteral("drop-in simulator: %1 /s").arg(grouped(viaDropIn)),
-                      QStringLiteral("ratio %1 (reported)").arg(fixed(viaHidraw / viaDropIn, 3)));
+                      QStringLiteral("ratio %1 (reported)").arg(fixed(viaHidraw / viaDropIn, 3)),
+                      viaHidraw / viaDropIn);
     }
 #else
     Q_UNUSED(plan)
@@ -491,8 +507,12 @@ int main(int argc, char *argv[])
         plan = Plan{5000, 1, 5, 2000};
     const int onlyAt = arguments.indexOf(QStringLiteral("--only"));
     const QString only = onlyAt > 0 ? arguments.value(onlyAt + 1) : QString();
-    if (!only.isEmpty() && only != QLatin1String("probes") && only != QLatin1String("window")) {
-        std::fprintf(stderr, "usage: tarvelo_bench [--quick] [--only probes|window]\n");
+    const int saveAt = arguments.indexOf(QStringLiteral("--save"));
+    const QString savePath = saveAt > 0 ? arguments.value(saveAt + 1) : QString();
+    if ((!only.isEmpty() && only != QLatin1String("probes") && only != QLatin1String("window")) ||
+        (saveAt > 0 && savePath.isEmpty())) {
+        std::fprintf(stderr,
+                     "usage: tarvelo_bench [--quick] [--only probes|window] [--save FILE]\n");
         return 2;
     }
 
@@ -536,6 +556,8 @@ int main(int argc, char *argv[])
 
     std::printf("\n");
     table.print();
+    if (!savePath.isEmpty() && !table.save(savePath))
+        std::fprintf(stderr, "bench: could not write %s\n", qPrintable(savePath));
     const bool met = table.allMet();
     std::printf("\n%s\n", met ? "All targets met." : "A target was missed.");
     std::fflush(stdout);

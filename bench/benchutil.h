@@ -67,7 +67,7 @@ inline double percentile(QVector<double> samples, double p)
     std::sort(samples.begin(), samples.end());
     const double position = (samples.size() - 1) * std::clamp(p, 0.0, 100.0) / 100.0;
     const int below = static_cast<int>(std::floor(position));
-    const int above = std::min(below + 1, samples.size() - 1);
+    const int above = std::min(below + 1, int(samples.size()) - 1);
     const double fraction = position - below;
     return samples[below] + (samples[above] - samples[below]) * fraction;
 }

@@ -1,30 +1,32 @@
 #include "figuretable.h"
 
+#include <QFile>
 #include <QStringList>
+#include <QTextStream>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 void FigureTable::add(int position, const QString &figure, const QString &measured,
-                      const QString &limit, const QString &target, bool met)
+                      const QString &limit, const QString &target, bool met, double ratio)
 {
     rows.append({position, figure, measured, limit, target,
-                 met ? QStringLiteral("met") : QStringLiteral("MISSED")});
+                 met ? QStringLiteral("met") : QStringLiteral("MISSED"), ratio});
     everyTargetMet = everyTargetMet && met;
 }
 
 void FigureTable::addInfo(int position, const QString &figure, const QString &measured,
-                          const QString &limit, const QString &note)
+                          const QString &limit, const QString &note, double ratio)
 {
-    rows.append({position, figure, measured, limit, note, QStringLiteral("-")});
+    rows.append({position, figure, measured, limit, note, QStringLiteral("-"), ratio});
 }
 
 void FigureTable::addFailure(int position, const QString &figure, const QString &target,
                              const QString &reason)
 {
     rows.append({position, figure, QStringLiteral("-"), QStringLiteral("-"), target,
-                 QStringLiteral("NOT MEASURED")});
+                 QStringLiteral("NOT MEASURED"), noRatio});
     failures.append(figure + QStringLiteral(": ") + reason);
     everyTargetMet = false;
 }
@@ -34,11 +36,8 @@ void FigureTable::print() const
     const QStringList header = {QStringLiteral("Figure"), QStringLiteral("Measured"),
                                 QStringLiteral("Limit (same run)"), QStringLiteral("Target"),
                                 QStringLiteral("Result")};
-    QVector<Row> ordered = rows;
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const Row &a, const Row &b) { return a.position < b.position; });
     QVector<QStringList> lines{header};
-    for (const Row &row : ordered)
+    for (const Row &row : ordered())
         lines.append({row.figure, row.measured, row.limit, row.target, row.result});
 
     QVector<int> widths(header.size(), 0);
@@ -63,6 +62,29 @@ void FigureTable::print() const
     for (const QString &failure : failures)
         std::printf("\nnot measured: %s\n", failure.toUtf8().constData());
     std::fflush(stdout);
+}
+
+bool FigureTable::save(const QString &path) const
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        return false;
+    QTextStream out(&file);
+    for (const Row &row : ordered()) {
+        const QString value =
+            row.ratio == noRatio ? row.measured : QStringLiteral("%1 x").arg(fixed(row.ratio, 3));
+        out << row.position << '\t' << row.figure << '\t' << value << '\t' << row.result << '\n';
+    }
+    out.flush();
+    return file.error() == QFile::NoError;
+}
+
+QVector<FigureTable::Row> FigureTable::ordered() const
+{
+    QVector<Row> sorted = rows;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const Row &a, const Row &b) { return a.position < b.position; });
+    return sorted;
 }
 
 bool FigureTable::allMet() const

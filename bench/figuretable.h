@@ -12,18 +12,24 @@ class FigureTable
 public:
     // A measured figure; `met` says whether its target holds. Rows are
     // printed in the order of `position`, whatever order they were measured in.
+    // `ratio`, where the figure has one, is the measured figure over its
+    // limit, the number that compares across machines and Qt generations.
     void add(int position, const QString &figure, const QString &measured, const QString &limit,
-             const QString &target, bool met);
+             const QString &target, bool met, double ratio = noRatio);
     // A figure reported without a target.
     void addInfo(int position, const QString &figure, const QString &measured, const QString &limit,
-                 const QString &note);
+                 const QString &note, double ratio = noRatio);
     // A figure that could not be measured (counts as a missed target).
     void addFailure(int position, const QString &figure, const QString &target,
                     const QString &reason);
 
     // Prints the table as Markdown, then the reasons of any failed measurement.
     void print() const;
+    // Writes "position<TAB>figure<TAB>ratio or measured<TAB>result" lines.
+    bool save(const QString &path) const;
     bool allMet() const;
+
+    static constexpr double noRatio = -1.0;
 
 private:
     struct Row
@@ -34,7 +40,9 @@ private:
         QString limit;
         QString target;
         QString result;
+        double ratio;
     };
+    QVector<Row> ordered() const;
     QVector<Row> rows;
     QStringList failures;
     bool everyTargetMet = true;

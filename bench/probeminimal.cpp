@@ -1,13 +1,17 @@
-// The yardstick for start-up and memory: a minimal program that shows a
-// QMainWindow holding a QCustomPlot, built and started exactly like the
-// program's own probe (probewindow.cpp) and reporting the same way.
+// The yardsticks for start-up and memory: a minimal program that shows a
+// QMainWindow holding a QCustomPlot or, with "form", the program's own form
+// set up on a bare QMainWindow (what no program showing that form can leave
+// out), built and started exactly like the program's own probe
+// (probewindow.cpp) and reporting the same way.
 //
-//   startup WIDTH HEIGHT          first painted frame; peak RSS
+//   startup WIDTH HEIGHT [form]   first painted frame; peak RSS
 //   hold HOLD_MS WIDTH HEIGHT     shown for HOLD_MS after its first frame,
 //                                 redrawing twice a second; peak RSS
 
 #include "benchutil.h"
 #include "firstframe.h"
+
+#include "ui_mainwindow.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -23,8 +27,15 @@ int main(int argc, char *argv[])
     const int sizeAt = mode == QLatin1String("hold") ? 3 : 2;
 
     QMainWindow window;
-    auto *plot = new QCustomPlot(&window);
-    window.setCentralWidget(plot);
+    Ui::MainWindow form;
+    QCustomPlot *plot = nullptr;
+    if (mode == QLatin1String("startup") && arguments.value(4) == QLatin1String("form")) {
+        form.setupUi(&window);
+        plot = form.widgetCustomPlot;
+    } else {
+        plot = new QCustomPlot(&window);
+        window.setCentralWidget(plot);
+    }
     const int width = arguments.value(sizeAt).toInt();
     const int height = arguments.value(sizeAt + 1).toInt();
     if (width > 0 && height > 0)
@@ -49,7 +60,7 @@ int main(int argc, char *argv[])
             });
         });
     } else {
-        std::fprintf(stderr, "usage: %s startup WIDTH HEIGHT | hold HOLD_MS WIDTH HEIGHT\n",
+        std::fprintf(stderr, "usage: %s startup WIDTH HEIGHT [form] | hold HOLD_MS WIDTH HEIGHT\n",
                      argv[0]);
         return 2;
     }

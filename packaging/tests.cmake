@@ -17,7 +17,7 @@ set_tests_properties(package_layout PROPERTIES FIXTURES_REQUIRED tarvelo_stage)
 
 set(CMAKE_AUTOUIC OFF)
 add_executable(tst_demolauncher tests/tst_demolauncher.cpp tests/rfbviewer.cpp tests/rfbviewer.h)
-target_link_libraries(tst_demolauncher PRIVATE tarvelo_test_support Qt5::Network)
+target_link_libraries(tst_demolauncher PRIVATE tarvelo_test_support Qt::Network)
 target_compile_definitions(tst_demolauncher PRIVATE
   TARVELO_STAGED_PROGRAM_DIR="${staged_program_dir}"
   TARVELO_STAGED_BIN_DIR="${stage_dir}${CMAKE_INSTALL_FULL_BINDIR}"
@@ -30,8 +30,9 @@ set_tests_properties(tst_demolauncher PROPERTIES
   TIMEOUT 300)
 
 # scripts/package itself: a Release build of its own, packed and checked by
-# lintian. Once per test run is enough, so the sanitizer builds leave it out.
-if(TARVELO_SANITIZE STREQUAL "")
+# lintian. Once per test run is enough, so the sanitizer builds leave it out,
+# and so does the Qt 6 build: the package is built against Qt 5.
+if(TARVELO_SANITIZE STREQUAL "" AND TARVELO_QT_VERSION STREQUAL "5")
   add_test(NAME package_deb
     COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/package ${CMAKE_BINARY_DIR}/packaging/deb-build)
   set_tests_properties(package_deb PROPERTIES TIMEOUT 1500)

@@ -837,10 +837,12 @@ void FormTest::boldLabels()
     QFont expected = QApplication::font(label);
     if (bold) {
         expected.setBold(true);
-        expected.setWeight(75);
+        // The form's weight 75 is QFont::Bold in Qt 5's scale; Qt 6 counts
+        // weights in hundreds (700).
+        expected.setWeight(QFont::Bold);
     }
     QCOMPARE(label->font(), expected);
-    QCOMPARE(label->font().weight(), bold ? 75 : int(QFont::Normal));
+    QCOMPARE(label->font().weight(), int(bold ? QFont::Bold : QFont::Normal));
 }
 
 void FormTest::plotWidget()

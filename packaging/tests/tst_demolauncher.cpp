@@ -62,6 +62,13 @@ bool mapsLibrary(qint64 pid, const QString &path)
     return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(path.toUtf8() + '\n');
 }
 
+// The environment the process started with, one NAME=value per entry.
+QList<QByteArray> procEnvironment(qint64 pid)
+{
+    QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+    return environ.open(QIODevice::ReadOnly) ? environ.readAll().split('\0') : QList<QByteArray>();
+}
+
 // START shows black text when enabled, grey text when disabled.
 bool hasBlackText(const QImage &screen, const QRect &button)
 {
@@ -101,6 +108,8 @@ public:
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+        // The launcher sets Qt 5's high-DPI switch itself.
+        environment.remove(QStringLiteral("QT_ENABLE_HIGHDPI_SCALING"));
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(elsewhere.path());
         process.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -169,6 +178,7 @@ void TestDemoLauncher::demoLauncherSweepsTheSimulator()
     // The launcher replaces itself with the program, in the demo directory.
     WAIT_COMPARE_WITHIN(procLink(pid, "exe"), launched.programDir("tarvelo"), deadlineMs);
     QCOMPARE(procLink(pid, "cwd"), demoDir);
+    QVERIFY(procEnvironment(pid).contains("QT_ENABLE_HIGHDPI_SCALING=1"));
     // The device watch loads the simulator from there.
     const QString simulator = demoDir + QStringLiteral("/libhidapi.so");
     WAIT_VERIFY_WITHIN(mapsLibrary(pid, simulator), deadlineMs);
@@ -208,6 +218,8 @@ void TestDemoLauncher::deviceLauncherLoadsTheSystemHidapi()
 
     WAIT_COMPARE_WITHIN(procLink(pid, "exe"), launched.programDir("tarvelo"), deadlineMs);
     QCOMPARE(procLink(pid, "cwd"), launched.programDir("device"));
+    // The window scales with the screen on Qt 5 as on Qt 6.
+    QVERIFY(procEnvironment(pid).contains("QT_ENABLE_HIGHDPI_SCALING=1"));
     const QString systemHidapi =
         QFileInfo(QStringLiteral(TARVELO_SYSTEM_HIDAPI)).canonicalFilePath();
     QVERIFY(!systemHidapi.isEmpty());

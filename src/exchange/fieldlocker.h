@@ -2,7 +2,6 @@
 #define TARVELO_FIELDLOCKER_H
 
 #include <QMutex>
-#include <QMutexLocker>
 
 #if defined(__SANITIZE_THREAD__)
 #define TARVELO_THREAD_SANITIZER 1
@@ -16,7 +15,7 @@
 #include <sanitizer/tsan_interface.h>
 #endif
 
-// Holds one of ExchangeData's mutexes for one field access (a QMutexLocker).
+// Holds one of ExchangeData's mutexes for one field access (a scope lock).
 //
 // Under ThreadSanitizer it also tells the sanitizer about the lock: a
 // contended QMutex waits inside the Qt library, which is not instrumented,
@@ -25,8 +24,9 @@
 class FieldLocker
 {
 public:
-    explicit FieldLocker(QMutex *mutex) : locker(mutex)
+    explicit FieldLocker(QMutex *mutex) : held(mutex)
     {
+        held->lock();
 #ifdef TARVELO_THREAD_SANITIZER
         __tsan_acquire(mutex);
 #endif
@@ -35,16 +35,18 @@ public:
     ~FieldLocker()
     {
 #ifdef TARVELO_THREAD_SANITIZER
-        __tsan_release(locker.mutex());
+        __tsan_release(held);
 #endif
-        // The member locker unlocks after this.
+        held->unlock();
     }
 
     FieldLocker(const FieldLocker &) = delete;
     FieldLocker &operator=(const FieldLocker &) = delete;
 
 private:
-    QMutexLocker locker;
+    // A plain QMutex held by hand: QMutexLocker is a class in Qt 5 and a
+    // template in Qt 6.
+    QMutex *const held;
 };
 
 #endif // TARVELO_FIELDLOCKER_H
