@@ -146,7 +146,8 @@ void TestMeasurementCopy::actionsWaitForTheFirstSweep()
     QVERIFY(copyImage->shortcut().isEmpty());
     // Offered in the plot's context menu.
     QCOMPARE(plot()->contextMenuPolicy(), Qt::ActionsContextMenu);
-    QCOMPARE(plot()->actions(), (QList<QAction *>{copyData, copyImage}));
+    // The copy actions come first; the response views' follow them.
+    QCOMPARE(plot()->actions().mid(0, 2), (QList<QAction *>{copyData, copyImage}));
 
     QVERIFY(!copyData->isEnabled());
     QVERIFY(!copyImage->isEnabled());

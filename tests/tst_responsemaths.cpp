@@ -70,6 +70,7 @@ private slots:
     void peakAndBand();
     void minimumAndDepth_data();
     void minimumAndDepth();
+    void sweepCoverage_data();
     void sweepCoverage();
 };
 
@@ -247,36 +248,42 @@ void TestResponseMaths::minimumAndDepth()
     COMPARE_NUMBER(minimum.depth, depth);
 }
 
-void TestResponseMaths::sweepCoverage()
+void TestResponseMaths::sweepCoverage_data()
 {
-    SweepCoverage coverage;
-    coverage.restart();
-    QVERIFY(!coverage.isMeasured(0));
-    QVERIFY(!coverage.isMeasured(1));
+    QTest::addColumn<int>("laps");
+    QTest::addColumn<int>("progress");
+    QTest::addColumn<QVector<int>>("measured");
+    QTest::addColumn<QVector<int>>("notMeasured");
 
+    QTest::newRow("START") << 0 << 0 << QVector<int>{} << QVector<int>{-1, 0, 1, 1999};
     // Standing at point 5: 1 to 4 are measured, 5 may be in its exchange,
     // and 0 comes only after the last point.
-    coverage.observe(5);
-    QVERIFY(!coverage.isMeasured(0));
-    QVERIFY(coverage.isMeasured(1));
-    QVERIFY(coverage.isMeasured(4));
-    QVERIFY(!coverage.isMeasured(5));
-    QVERIFY(!coverage.isMeasured(1999));
-    QVERIFY(!coverage.hasWrapped());
+    QTest::newRow("first round") << 0 << 5 << QVector<int>{1, 4} << QVector<int>{0, 5, 6, 1999};
+    QTest::newRow("at the last point")
+        << 0 << 1999 << QVector<int>{1, 1998} << QVector<int>{0, 1999};
+    QTest::newRow("point 0 the first time")
+        << 1 << 0 << QVector<int>{1, 1998, 1999} << QVector<int>{0};
+    QTest::newRow("come round") << 1 << 1 << QVector<int>{0, 1, 2, 1999} << QVector<int>{-1};
+    QTest::newRow("point 0 again") << 2 << 0 << QVector<int>{0, 1, 1999} << QVector<int>{};
+}
 
-    coverage.observe(1999);
-    QVERIFY(coverage.isMeasured(1998));
-    QVERIFY(!coverage.isMeasured(1999));
-    coverage.observe(3); // round again
-    QVERIFY(coverage.hasWrapped());
-    for (const int point : {0, 1, 3, 4, 1998, 1999})
-        QVERIFY(coverage.isMeasured(point));
-    coverage.observe(10);
-    QVERIFY(coverage.isMeasured(1999));
+void TestResponseMaths::sweepCoverage()
+{
+    QFETCH(int, laps);
+    QFETCH(int, progress);
+    QFETCH(QVector<int>, measured);
+    QFETCH(QVector<int>, notMeasured);
 
+    SweepCoverage coverage;
+    coverage.observe(laps, progress);
+    for (const int point : measured)
+        QVERIFY2(coverage.isMeasured(point), qPrintable(QString::number(point)));
+    for (const int point : notMeasured)
+        QVERIFY2(!coverage.isMeasured(point), qPrintable(QString::number(point)));
+    QCOMPARE(coverage.hasWrapped(), laps > 0);
     coverage.restart();
+    QVERIFY(!coverage.isMeasured(1));
     QVERIFY(!coverage.hasWrapped());
-    QVERIFY(!coverage.isMeasured(3));
 }
 
 QTEST_APPLESS_MAIN(TestResponseMaths)

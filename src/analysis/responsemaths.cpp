@@ -171,22 +171,23 @@ MinimumMarker findMinimum(const QVector<double> &frequencies, const QVector<doub
 
 void SweepCoverage::restart()
 {
-    lastProgress = 0;
-    wrapped = false;
+    laps = 0;
+    progress = 0;
 }
 
-void SweepCoverage::observe(int progress)
+void SweepCoverage::observe(int lapsNow, int progressNow)
 {
-    if (progress < lastProgress)
-        wrapped = true;
-    lastProgress = progress;
+    laps = lapsNow;
+    progress = progressNow;
 }
 
 bool SweepCoverage::isMeasured(int point) const
 {
-    if (wrapped)
-        return point >= 0;
-    return point >= 1 && point < lastProgress;
+    if (point < 0)
+        return false;
+    if (laps == 0)
+        return point >= 1 && point < progress;
+    return point != 0 || laps > 1 || progress > 0;
 }
 
 } // namespace ResponseMaths

@@ -92,22 +92,23 @@ MinimumMarker findMinimum(const QVector<double> &frequencies, const QVector<doub
 // Which points of the running sweep hold a measurement of it. The worker
 // measures point 1 first, then on up to the last, then point 0, and so on
 // round; the point the sweep stands at may still be in the middle of its
-// exchange. So until the sweep is seen to wrap, points 1 up to the one
-// before the current one are measured; once it has wrapped, all are.
+// exchange. So in the first round, points 1 up to the one before the current
+// one are measured; once the sweep has come round, all are, but point 0
+// while it is being measured for the first time.
 class SweepCoverage
 {
 public:
     // A new sweep: nothing measured.
     void restart();
-    // The sweep's current point, read at a refresh. A point below the one
-    // seen before means the sweep has wrapped.
-    void observe(int progress);
+    // Where the sweep stands, read at a refresh: the number of times it has
+    // come round since START (read first), then its current point.
+    void observe(int laps, int progress);
     bool isMeasured(int point) const;
-    bool hasWrapped() const { return wrapped; }
+    bool hasWrapped() const { return laps > 0; }
 
 private:
-    int lastProgress = 0;
-    bool wrapped = false;
+    int laps = 0;
+    int progress = 0;
 };
 
 } // namespace ResponseMaths

@@ -156,7 +156,10 @@ void ResponseViews::refreshBegins()
 {
     if (!sweeping)
         return;
-    coverage.observe(exchange.getProgress());
+    // The laps first: a sweep that comes round between the two reads then
+    // counts fewer points as measured, never more.
+    const int laps = exchange.getSweepLaps();
+    coverage.observe(laps, exchange.getProgress());
     const QVector<double> frequencies = exchange.getFreqAxis();
     risingSweep = std::is_sorted(frequencies.cbegin(), frequencies.cend());
     for (int ch = 0; ch < channels; ++ch)
