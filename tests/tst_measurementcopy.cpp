@@ -144,9 +144,9 @@ void TestMeasurementCopy::actionsWaitForTheFirstSweep()
     QCOMPARE(copyImage->text(), QStringLiteral("Copy image"));
     QCOMPARE(copyData->shortcut(), QKeySequence(QKeySequence::Copy));
     QVERIFY(copyImage->shortcut().isEmpty());
-    // Offered in the plot's context menu.
+    // Offered first in the plot's context menu (the save actions and the
+    // response views follow).
     QCOMPARE(plot()->contextMenuPolicy(), Qt::ActionsContextMenu);
-    // The copy actions come first; the response views' follow them.
     QCOMPARE(plot()->actions().mid(0, 2), (QList<QAction *>{copyData, copyImage}));
 
     QVERIFY(!copyData->isEnabled());

@@ -117,6 +117,7 @@ private slots:
     void decibelsAgainstEachPeak();
     void decibelsAgainstAHeldReference();
     void referenceFromAnotherRange();
+    void copiedDataFollowsTheView();
     void markersOfTheInstrumentsCurves();
     void pointsNotYetMeasured();
     void logarithmicAxisFromZeroHertz();
@@ -160,6 +161,7 @@ void TestResponseViews::init()
 void TestResponseViews::cleanup()
 {
     sim.holdTransfers(false);
+    sim.setTransferMicroseconds(0);
     for (int ch = 0; ch < 4; ++ch) {
         sim.forceReading(ch, -1);
         forcedReading[ch] = -1;
@@ -398,6 +400,60 @@ void TestResponseViews::referenceFromAnotherRange()
     WAIT_COMPARE(valuesMismatch(plot()->graph(0), expected), QString());
 }
 
+// A falling sweep, Chanel1 off, a reference held, then Chanel3 halved: the
+// copied table in dB, rows in rising frequency.
+void TestResponseViews::copiedDataFollowsTheView()
+{
+    clickCheckBox(inspect->ui().checkBoxC1);
+    setSweepRange(*inspect, 1000000, 300000);
+    startSweep();
+    waitForWholeSweep();
+    WAIT_COMPARE(valuesMismatch(plot()->graph(3),
+                                [this] {
+                                    QVector<double> rising = answers(3);
+                                    std::reverse(rising.begin(), rising.end());
+                                    return rising;
+                                }()),
+                 QString());
+    action("actionHoldReference")->trigger();
+    inspect->ui().hS_Chanel2->setValue(2);
+    setChecked("actionDecibels", true);
+    waitForWholeSweep();
+
+    action("actionCopyData")->trigger();
+    const QStringList lines = QGuiApplication::clipboard()->text().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 2002);
+    QCOMPARE(lines.first(), QStringLiteral("Freq Hz\tChanel2 dB\tChanel3 dB\tChanel4 dB"));
+    const QVector<double> hz = inspect->exchange().getFreqAxis();
+    QVector<QVector<double>> expected;
+    for (const int ch : {1, 2, 3}) {
+        const QVector<double> held = answers(ch);
+        const QVector<double> now = answers(ch, ch == 2 ? 2 : 1);
+        QVector<double> db;
+        for (int i = 0; i < held.size(); ++i)
+            db << expectedDecibels(now[i], held[i]);
+        expected << db;
+    }
+    for (int row = 0; row < 2000; ++row) {
+        const int point = 1999 - row;
+        const QStringList fields = lines[row + 1].split(QLatin1Char('\t'));
+        QCOMPARE(fields.size(), 4);
+        QCOMPARE(fields[0].toDouble(), hz[point]);
+        for (int column = 0; column < 3; ++column) {
+            const double want = expected[column][point];
+            const QString &got = fields[column + 1];
+            QVERIFY2(std::isnan(want) ? got.isEmpty() : sameNumber(got.toDouble(), want),
+                     qPrintable(QStringLiteral("row %1: %2").arg(row).arg(lines[row + 1])));
+        }
+    }
+
+    // Back to the readings.
+    setChecked("actionDecibels", false);
+    action("actionCopyData")->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text().section(QLatin1Char('\n'), 0, 0),
+             QStringLiteral("Freq Hz\tChanel2\tChanel3\tChanel4"));
+}
+
 void TestResponseViews::markersOfTheInstrumentsCurves()
 {
     setChecked("actionMarkerPeak", true);
@@ -466,13 +522,17 @@ void TestResponseViews::markersOfTheInstrumentsCurves()
 
 void TestResponseViews::pointsNotYetMeasured()
 {
+    // A slow instrument: a round of the sweep takes seconds, so that the
+    // sweep is held in its first round.
+    sim.setTransferMicroseconds(2000);
     setChecked("actionMarkerPeak", true);
     startSweep();
     WAIT_VERIFY(waitForPoint(*inspect, 300));
     sim.holdTransfers(true);
     WAIT_VERIFY(sim.heldTransfers() > 0);
     const int standing = inspect->exchange().getProgress();
-    QVERIFY(standing < 1999);
+    QCOMPARE(inspect->exchange().getSweepLaps(), 0);
+    QVERIFY(standing < 1800);
     inspect->refreshTick();
 
     const QVector<double> readings = answers(1);

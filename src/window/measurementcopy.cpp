@@ -1,7 +1,6 @@
 #include "measurementcopy.h"
 
-#include "exchangedata.h"
-#include "measurementtext.h"
+#include "measurementtable.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -9,12 +8,9 @@
 #include <QMainWindow>
 #include <qcustomplot.h>
 
-#include <algorithm>
-#include <numeric>
-
 MeasurementCopy::MeasurementCopy(QMainWindow *window, QWidget *sweepPage, QCustomPlot *plot,
-                                 ExchangeData &exchange, const QStringList &channelNames)
-    : QObject(window), plot(plot), exchange(exchange), channelNames(channelNames),
+                                 const MeasurementTableSource *table)
+    : QObject(window), plot(plot), table(table),
       copyDataAction(
           createAction(window, QStringLiteral("actionCopyData"), QStringLiteral("Copy data"))),
       copyImageAction(
@@ -47,66 +43,13 @@ QAction *MeasurementCopy::createAction(QMainWindow *window, const QString &objec
 
 void MeasurementCopy::sweepStarted()
 {
-    sweeping = true;
     copyDataAction->setEnabled(true);
     copyImageAction->setEnabled(true);
 }
 
-void MeasurementCopy::sweepStopped()
-{
-    channelsAtStop = copiedChannels();
-    sweeping = false;
-}
-
-QVector<int> MeasurementCopy::copiedChannels() const
-{
-    if (!sweeping)
-        return channelsAtStop;
-    QVector<int> channels;
-    for (int ch = 0; ch < ExchangeData::channelCount; ++ch) {
-        if (exchange.isChannelEnabled(ch))
-            channels << ch;
-    }
-    return channels;
-}
-
-QString MeasurementCopy::table() const
-{
-    QStringList names;
-    QVector<QVector<double>> columns;
-    for (const int ch : copiedChannels()) {
-        names << channelNames.value(ch);
-        columns << exchange.getChannelData(ch);
-    }
-    return formatTable(exchange.getFreqAxis(), names, columns);
-}
-
-QString MeasurementCopy::formatTable(const QVector<double> &frequencies, const QStringList &names,
-                                     const QVector<QVector<double>> &columns)
-{
-    QVector<int> order(frequencies.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return frequencies[a] < frequencies[b]; });
-
-    const QChar tab(QLatin1Char('\t'));
-    const QChar lineEnd(QLatin1Char('\n'));
-    QString text = QStringLiteral("Freq Hz");
-    for (const QString &name : names)
-        text += tab + name;
-    text += lineEnd;
-    for (const int point : order) {
-        text += readingText(frequencies[point]);
-        for (const QVector<double> &column : columns)
-            text += tab + readingText(column.value(point));
-        text += lineEnd;
-    }
-    return text;
-}
-
 void MeasurementCopy::copyData() const
 {
-    QGuiApplication::clipboard()->setText(table());
+    QGuiApplication::clipboard()->setText(tableAsTabSeparated(table->take()));
 }
 
 // The widget's own picture: what the plot shows now, even after STOP, when

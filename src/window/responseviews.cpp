@@ -2,6 +2,7 @@
 
 #include "exchangedata.h"
 #include "logfrequencyticker.h"
+#include "measurementtable.h"
 #include "plotcursor.h"
 #include "responsemarkers.h"
 #include "responsetext.h"
@@ -84,6 +85,7 @@ ResponseViews::ResponseViews(QMainWindow *window, Ui::MainWindow &ui, ExchangeDa
     // The button toggles before its click runs START or STOP.
     connect(ui.pushButton, &QPushButton::toggled, this, [this](bool on) { sweepToggled(on); });
 
+    table = window->findChild<MeasurementTableSource *>(QStringLiteral("measurementTable"));
     if (auto *cursor = plot->findChild<PlotCursor *>(QStringLiteral("plotCursor"))) {
         cursor->setValueText([this](int channel, int point, double value) {
             return readoutText(channel, point, value);
@@ -328,6 +330,7 @@ void ResponseViews::decibelsToggled(bool on)
     showAllCurves();
     showReferences();
     updateMarkers();
+    setTableView();
     if (on && sweeping) {
         // Fitted to what is measured so far, when anything is.
         bool found = false;
@@ -343,6 +346,49 @@ void ResponseViews::decibelsToggled(bool on)
             plot->yAxis->setRange(fitted.lower - 3.0, fitted.upper + 3.0);
     }
     redraw();
+}
+
+// "Copy data" follows the view: in dB, the channels' columns in dB ("Chanel1
+// dB"), by the same rules as the curves; a gap is an empty field.
+void ResponseViews::setTableView()
+{
+    if (!table)
+        return;
+    MeasurementValueView view;
+    if (inDecibels()) {
+        view.headerSuffix = QStringLiteral(" dB");
+        view.values = [this](int channel, const QVector<double> &frequencies,
+                             const QVector<double> &readings) {
+            return tableDecibels(channel, frequencies, readings);
+        };
+    }
+    table->setValueView(view);
+}
+
+// The readings in dB, in the shared state's order: against the reference
+// where it has a point of the same frequency, else against the peak.
+QVector<double> ResponseViews::tableDecibels(int channel, QVector<double> frequencies,
+                                             QVector<double> readings) const
+{
+    for (int point = 0; point < readings.size(); ++point) {
+        if (!coverage.isMeasured(point))
+            readings[point] = noValue;
+    }
+    const bool rising = std::is_sorted(frequencies.cbegin(), frequencies.cend());
+    if (!rising) {
+        std::reverse(frequencies.begin(), frequencies.end());
+        std::reverse(readings.begin(), readings.end());
+    }
+    const Reference &reference = references[channel];
+    QVector<double> db;
+    if (referenceHeld && !reference.frequencies.isEmpty())
+        db = decibelsAgainst(readings,
+                             referenceAt(frequencies, reference.frequencies, reference.readings));
+    else
+        db = decibelsAgainstPeak(readings);
+    if (!rising)
+        std::reverse(db.begin(), db.end());
+    return db;
 }
 
 void ResponseViews::setDecibelAxis()

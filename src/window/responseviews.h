@@ -15,6 +15,7 @@ class QCPAxisTicker;
 class QCPCurve;
 class QCustomPlot;
 class QMainWindow;
+class MeasurementTableSource;
 class ResponseMarkers;
 
 namespace Ui {
@@ -82,6 +83,9 @@ private:
     void showReferences();
     void updateMarkers();
     void setDecibelAxis();
+    void setTableView();
+    QVector<double> tableDecibels(int channel, QVector<double> frequencies,
+                                  QVector<double> readings) const;
     void redraw();
 
     QCustomPlot *plot;
@@ -109,7 +113,8 @@ private:
     QCPRange readingRange; // and range, while dB is shown
     QSharedPointer<QCPAxisTicker> linearTicker;
     QSharedPointer<QCPAxisTicker> logTicker;
-    ResponseMarkers *markers = nullptr; // made when first needed
+    ResponseMarkers *markers = nullptr;      // made when first needed
+    MeasurementTableSource *table = nullptr; // what "Copy data" copies
 };
 
 #endif // TARVELO_RESPONSEVIEWS_H

@@ -1,0 +1,43 @@
+#ifndef TARVELO_PLOTPICTURE_H
+#define TARVELO_PLOTPICTURE_H
+
+#include <QObject>
+#include <QPicture>
+
+class QCustomPlot;
+class QPaintDevice;
+
+// The response plot as it is shown, as drawing commands rather than pixels,
+// for a picture that stays sharp at any size (a PDF).
+//
+// At STOP the window takes the curves out of the plot but leaves their
+// picture on the screen until the plot next redraws. So from STOP to the
+// next START the drawing is recorded whenever the plot draws itself (and at
+// STOP, while the curves are still in) and held: it is always what the
+// screen shows. During a sweep it is recorded when asked for.
+class PlotPicture : public QObject
+{
+    Q_OBJECT
+
+public:
+    // A child of the plot.
+    explicit PlotPicture(QCustomPlot *plot);
+
+    // Records the plot as it stands and holds that drawing, recorded anew at
+    // every redraw of the plot, until release().
+    void hold();
+    void release();
+
+    // Draws the plot as shown onto the device, on a white ground, one device
+    // unit to a pixel of the plot. False when the device cannot be painted on.
+    bool paint(QPaintDevice *device) const;
+
+private:
+    QPicture record() const;
+
+    QCustomPlot *plot;
+    QPicture held;
+    bool holding = false;
+};
+
+#endif // TARVELO_PLOTPICTURE_H
