@@ -648,6 +648,12 @@ void TestResponseViews::noInfOrNanWithZeroReadings()
     waitForWholeSweep();
     inspect->refreshTick();
 
+    // Both curves are gaps: dB of 0 is no number, not an infinity.
+    for (const int ch : {0, 1}) {
+        const QVector<double> values = graphValues(plot()->graph(ch));
+        QVERIFY2(std::all_of(values.cbegin(), values.cend(), [](double v) { return std::isnan(v); }),
+                 qPrintable(QStringLiteral("Chanel%1").arg(ch + 1)));
+    }
     // Chanel2 reads 0 against its reference: a peak of nothing, no band.
     // Chanel1 read 0 when held as well: no point of it has a dB value to mark.
     QStringList texts = markerLabels();
