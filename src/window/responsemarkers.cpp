@@ -12,6 +12,17 @@ constexpr double labelGap = 4.0;
 const QMargins labelPadding(4, 1, 4, 1);
 const QColor labelBackground(255, 255, 255, 208);
 constexpr double symbolSize = 8.0;
+// The labels are long: a little smaller than the plot's other texts.
+constexpr double labelFontScale = 0.85;
+
+QFont labelFont(QFont font)
+{
+    if (font.pointSizeF() > 0.0)
+        font.setPointSizeF(font.pointSizeF() * labelFontScale);
+    else if (font.pixelSize() > 0)
+        font.setPixelSize(qRound(font.pixelSize() * labelFontScale));
+    return font;
+}
 
 QString edgeText(const ResponseMaths::BandEdge &edge, bool withUnit)
 {
@@ -73,7 +84,8 @@ ResponseMarkers::ResponseMarkers(QCustomPlot *plot) : QObject(plot), plot(plot)
     origin->position->setAxisRect(plot->axisRect());
     origin->position->setCoords(0.0, 0.0);
 
-    rowHeight = QFontMetricsF(plot->font()).height() + labelPadding.top() + labelPadding.bottom();
+    rowHeight = QFontMetricsF(labelFont(plot->font())).height() + labelPadding.top() +
+                labelPadding.bottom();
 }
 
 QString ResponseMarkers::layerName()
@@ -96,6 +108,7 @@ void ResponseMarkers::addItems()
     label->setLayer(layer);
     label->setSelectable(false);
     label->setPadding(labelPadding);
+    label->setFont(labelFont(plot->font()));
     label->setBrush(labelBackground);
     label->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setTextAlignment(Qt::AlignLeft);

@@ -71,6 +71,13 @@ ResponseViews::ResponseViews(QMainWindow *window, Ui::MainWindow &ui, ExchangeDa
                                  true))
 {
     setObjectName(QStringLiteral("responseViews"));
+    // Short names on the tool bar's buttons; the menu shows the full texts.
+    holdAction->setIconText(QStringLiteral("Reference"));
+    clearAction->setIconText(QStringLiteral("Clear ref."));
+    decibelsAction->setIconText(QStringLiteral("dB"));
+    logAction->setIconText(QStringLiteral("Log f"));
+    peakAction->setIconText(QStringLiteral("Peaks"));
+    minimumAction->setIconText(QStringLiteral("Minima"));
     holdAction->setEnabled(false);
     clearAction->setEnabled(false);
     logTicker.reset(new LogFrequencyTicker);
@@ -161,40 +168,75 @@ void ResponseViews::refreshBegins()
     // The laps first: a sweep that comes round between the two reads then
     // counts fewer points as measured, never more.
     const int laps = exchange.getSweepLaps();
-    coverage.observe(laps, exchange.getProgress());
+    const int progress = exchange.getProgress();
+    coverage.observe(laps, progress);
     const QVector<double> frequencies = exchange.getFreqAxis();
-    risingSweep = std::is_sorted(frequencies.cbegin(), frequencies.cend());
+    const bool rising = std::is_sorted(frequencies.cbegin(), frequencies.cend());
+    if (laps != lastLaps || progress != lastProgress || rising != risingSweep)
+        invalidateShown();
+    lastLaps = laps;
+    lastProgress = progress;
+    risingSweep = rising;
     for (int ch = 0; ch < channels; ++ch)
         channelMeasured[ch] = exchange.isChannelEnabled(ch);
 }
 
 void ResponseViews::curvesRefreshed()
 {
+    const bool rewrite = inDecibels() || logAction->isChecked();
     for (int ch = 0; ch < channels; ++ch) {
         if (!channelMeasured[ch])
             continue;
-        takeCurve(ch);
-        if (inDecibels() || logAction->isChecked())
+        if (takeCurve(ch)) {
+            shownValid[ch] = false;
+            markersStale = true;
+        }
+        // The tick has just written the readings over what was shown.
+        if (rewrite)
             showCurve(ch);
     }
-    updateMarkers();
+    if (markersStale)
+        updateMarkers();
 }
 
-// Keeps aside what the channel's graph holds as the sweep wrote it.
-void ResponseViews::takeCurve(int channel)
+void ResponseViews::invalidateShown()
+{
+    for (bool &valid : shownValid)
+        valid = false;
+    markersStale = true;
+}
+
+const QVector<double> &ResponseViews::shownFor(int channel)
+{
+    if (!shownValid[channel]) {
+        shown[channel] = shownValues(channel);
+        shownValid[channel] = true;
+    }
+    return shown[channel];
+}
+
+// Keeps aside what the channel's graph holds as the sweep wrote it; true
+// when that differs from what it held before.
+bool ResponseViews::takeCurve(int channel)
 {
     if (channel >= plot->graphCount())
-        return;
+        return false;
     const QCPGraphDataContainer &points = *plot->graph(channel)->data();
     QVector<double> &curveKeys = keys[channel];
     QVector<double> &curveReadings = readings[channel];
+    bool changed = curveKeys.size() != points.size();
     curveKeys.resize(points.size());
     curveReadings.resize(points.size());
-    int point = 0;
-    for (auto it = points.constBegin(); it != points.constEnd(); ++it, ++point) {
-        curveKeys[point] = it->key;
-        curveReadings[point] = it->value;
+    double *key = curveKeys.data();
+    double *reading = curveReadings.data();
+    for (auto it = points.constBegin(); it != points.constEnd(); ++it, ++key, ++reading) {
+        if (*key != it->key || *reading != it->value) {
+            *key = it->key;
+            *reading = it->value;
+            changed = true;
+        }
     }
+    return changed;
 }
 
 bool ResponseViews::isMeasured(int channel, int graphPoint) const
@@ -251,11 +293,12 @@ QVector<double> ResponseViews::shownValues(int channel) const
 void ResponseViews::showCurve(int channel)
 {
     if (channel < plot->graphCount())
-        writeValues(plot->graph(channel), shownValues(channel));
+        writeValues(plot->graph(channel), shownFor(channel));
 }
 
 void ResponseViews::showAllCurves()
 {
+    invalidateShown();
     for (int ch = 0; ch < channels; ++ch)
         showCurve(ch);
 }
@@ -436,7 +479,7 @@ void ResponseViews::updateMarkers()
         return;
     if (!markers)
         markers = new ResponseMarkers(plot);
-    QVector<ResponseMarkers::Marker> shown;
+    QVector<ResponseMarkers::Marker> shownMarkers;
     const int graphs = std::min(channels, plot->graphCount());
     for (int ch = 0; sweeping && (peaks || minima) && ch < graphs; ++ch) {
         if (!channelMeasured[ch])
@@ -445,7 +488,7 @@ void ResponseViews::updateMarkers()
         const QVector<double> reference = inDecibels() ? referenceFor(ch) : QVector<double>();
         if (!reference.isEmpty())
             curve = ratios(curve, reference);
-        const QVector<double> values = shownValues(ch);
+        const QVector<double> values = shownFor(ch);
         const QColor colour = plot->graph(ch)->pen().color();
         const auto valueText = [&](int point) {
             return viewedValueText(inDecibels() ? values[point] : curve[point], inDecibels());
@@ -453,18 +496,20 @@ void ResponseViews::updateMarkers()
         if (peaks) {
             const PeakMarker peak = findPeak(keys[ch], curve);
             if (peak.found())
-                shown.append({colour, peakMarkerText(channelNames[ch], peak, valueText(peak.point)),
-                              peak.frequency, values[peak.point]});
+                shownMarkers.append({colour,
+                                     peakMarkerText(channelNames[ch], peak, valueText(peak.point)),
+                                     peak.frequency, values[peak.point]});
         }
         if (minima) {
             const MinimumMarker minimum = findMinimum(keys[ch], curve);
             if (minimum.found())
-                shown.append(
+                shownMarkers.append(
                     {colour, minimumMarkerText(channelNames[ch], minimum, valueText(minimum.point)),
                      minimum.frequency, values[minimum.point]});
         }
     }
-    markers->show(shown);
+    markers->show(shownMarkers);
+    markersStale = false;
 }
 
 QString ResponseViews::readoutText(int channel, int graphPoint, double shownValue) const

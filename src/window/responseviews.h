@@ -73,7 +73,9 @@ private:
     void logFrequencyToggled(bool on);
     void markersToggled();
 
-    void takeCurve(int channel);
+    bool takeCurve(int channel);
+    void invalidateShown();
+    const QVector<double> &shownFor(int channel);
     bool isMeasured(int channel, int graphPoint) const;
     QVector<double> measuredReadings(int channel) const;
     QVector<double> referenceFor(int channel) const;
@@ -105,6 +107,14 @@ private:
     // What each channel's graph holds as written by the sweep (graph order).
     QVector<double> keys[4];
     QVector<double> readings[4];
+    // The values as shown, worked out again only when the readings, the
+    // measured points or a view have changed: a tick of a sweep that holds
+    // still costs two passes over each curve.
+    QVector<double> shown[4];
+    bool shownValid[4] = {false, false, false, false};
+    bool markersStale = true;
+    int lastLaps = -1;
+    int lastProgress = -1;
     bool channelMeasured[4] = {false, false, false, false};
     Reference references[4];
     bool referenceHeld = false;
