@@ -318,6 +318,7 @@ void TestResponseViews::decibelsAgainstEachPeak()
     setChecked("actionDecibels", true);
     QCOMPARE(plot()->yAxis->label(), QStringLiteral("dB"));
     waitForWholeSweep();
+    QVERIFY(inspect->exchange().getSweepLaps() >= 1);
     const auto expectedFor = [this](int ch) {
         const QVector<double> readings = answers(ch);
         const double peak = *std::max_element(readings.cbegin(), readings.cend());
@@ -331,6 +332,7 @@ void TestResponseViews::decibelsAgainstEachPeak()
 
     // A new START keeps the view.
     clickStartStop(*inspect);
+    QCOMPARE(inspect->exchange().getSweepLaps(), 0); // STOP counts anew
     startSweep();
     QCOMPARE(plot()->yAxis->label(), QStringLiteral("dB"));
     waitForWholeSweep();
@@ -651,8 +653,9 @@ void TestResponseViews::noInfOrNanWithZeroReadings()
     // Both curves are gaps: dB of 0 is no number, not an infinity.
     for (const int ch : {0, 1}) {
         const QVector<double> values = graphValues(plot()->graph(ch));
-        QVERIFY2(std::all_of(values.cbegin(), values.cend(), [](double v) { return std::isnan(v); }),
-                 qPrintable(QStringLiteral("Chanel%1").arg(ch + 1)));
+        QVERIFY2(
+            std::all_of(values.cbegin(), values.cend(), [](double v) { return std::isnan(v); }),
+            qPrintable(QStringLiteral("Chanel%1").arg(ch + 1)));
     }
     // Chanel2 reads 0 against its reference: a peak of nothing, no band.
     // Chanel1 read 0 when held as well: no point of it has a dB value to mark.
