@@ -44,6 +44,8 @@ enum Row {
     FallingTickRow,
     LiveTickRow,
     HoverRow,
+    ViewsTickRow,
+    ViewsHoverRow,
     RateRow,
     ProgramRow,
     CycleRow,
@@ -369,6 +371,28 @@ void measureHover(WindowFigures &figures, FigureTable &table)
                      hover.moveMs, hover.replotMs, hoverRatioTarget);
 }
 
+// The same two with dB against a held reference and both kinds of markers on.
+void measureViews(WindowFigures &figures, FigureTable &table)
+{
+    const QString views = QStringLiteral(", in dB against a reference, peak and minimum markers");
+    progress("refresh tick and pointer moves with the response views on");
+    figures.setResponseViews(true);
+    TickFigures tick;
+    HoverFigures hover;
+    QString error;
+    if (figures.measureTick(false, false, &tick, &error))
+        addAgainstReplot(table, ViewsTickRow, tickFigure + views, tick.rounds,
+                         QStringLiteral("tick"), tick.tickMs, tick.replotMs, tickRatioTarget);
+    else
+        table.addFailure(ViewsTickRow, tickFigure + views, tickTarget, error);
+    if (figures.measureHover(&hover, &error))
+        addAgainstReplot(table, ViewsHoverRow, hoverFigure + views, hover.rounds,
+                         QStringLiteral("move"), hover.moveMs, hover.replotMs, hoverRatioTarget);
+    else
+        table.addFailure(ViewsHoverRow, hoverFigure + views, hoverTarget, error);
+    figures.setResponseViews(false);
+}
+
 // The worker loop at its fastest (no transfer time), then the GUI thread's
 // latency during a Speed Update 1 sweep with the simulator's 1 ms transfers:
 // both keep the cores busy, so nothing else runs beside them.
@@ -528,6 +552,7 @@ int main(int argc, char *argv[])
         if (window->open(&windowError)) {
             measureTicks(*window, table);
             measureHover(*window, table);
+            measureViews(*window, table);
         } else
             window.reset();
     };

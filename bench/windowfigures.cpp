@@ -4,6 +4,7 @@
 #include "mainwindowinspector.h"
 #include "plotcursor.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -415,6 +416,18 @@ bool WindowFigures::measureHover(HoverFigures *figures, QString *error)
     figures->replotMs = Bench::median(replotMs);
     figures->rounds = hoverRounds;
     return true;
+}
+
+void WindowFigures::setResponseViews(bool on)
+{
+    const auto action = [this](const char *name) {
+        return window->findChild<QAction *>(QLatin1String(name));
+    };
+    action(on ? "actionHoldReference" : "actionClearReference")->trigger();
+    for (const char *name : {"actionDecibels", "actionMarkerPeak", "actionMarkerMinimum"}) {
+        if (action(name)->isChecked() != on)
+            action(name)->trigger();
+    }
 }
 
 bool WindowFigures::measureTransfers(TransferFigures *figures, QString *error)

@@ -93,6 +93,10 @@ public:
     bool measureFastSweep(int transferUs, FastSweepFigures *figures, QString *error);
     bool measureGeneratorPage(GeneratorPageFigures *figures, QString *error);
 
+    // Shows the curves in dB against a reference held from the last sweep,
+    // with peak and minimum markers; or clears all that again.
+    void setResponseViews(bool on);
+
 private:
     void setSweepRange(int startHz, int stopHz);
     bool startSweep(int speedUpdate, QString *error);

@@ -1,16 +1,18 @@
 // Takes the README's screenshots with the program's own window: a sweep
 // against the instrument simulator, caught halfway through its first cycle,
-// the cursor readout over the resonance a little later, and the generator
-// page with a frequency typed on the keypad.
+// the cursor readout over the resonance a little later, the peak and minimum
+// markers once the sweep has passed the notch, and the generator page with a
+// frequency typed on the keypad.
 //
 // Run it in the simulator's directory (build/sim-run) under the offscreen
 // platform; scripts/screenshots does both. The one argument is the directory
-// the three PNG files go to (default: the current directory).
+// the four PNG files go to (default: the current directory).
 
 #include "mainwindow.h"
 #include "mainwindowinspector.h"
 #include "simclient.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -34,6 +36,8 @@ constexpr int sweepPointForPicture = 800;
 // once the sweep has passed it.
 constexpr double readoutHz = 650350.0;
 constexpr int sweepPointForReadout = 1300;
+// Past Chanel4's notch (800 kHz, point 1429), so that every marker stands.
+constexpr int sweepPointForMarkers = 1800;
 constexpr int sweepTimeoutMs = 60000;
 constexpr int generatorTimeoutMs = 5000;
 const QSize screenshotSize(960, 640);
@@ -145,6 +149,21 @@ int main(int argc, char *argv[])
     waitMs(100);
     if (!save(window, outputDirectory, QStringLiteral("readout.png")))
         return 1;
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(ui.widgetCustomPlot, &leave);
+    if (!waitFor([&] { return inspect.progressBar().value() >= sweepPointForMarkers; },
+                 sweepTimeoutMs)) {
+        report(QStringLiteral("the sweep did not pass the notch"));
+        return 1;
+    }
+    for (const char *name : {"actionMarkerPeak", "actionMarkerMinimum"})
+        window.findChild<QAction *>(QLatin1String(name))->trigger();
+    waitMs(600); // a refresh tick
+    if (!save(window, outputDirectory, QStringLiteral("markers.png")))
+        return 1;
+    for (const char *name : {"actionMarkerPeak", "actionMarkerMinimum"})
+        window.findChild<QAction *>(QLatin1String(name))->trigger();
 
     // Highlighting "Freq gen" ends the sweep and shows the keypad.
     ui.actionFreq_gen->hover();

@@ -144,7 +144,8 @@ void TestMeasurementCopy::actionsWaitForTheFirstSweep()
     QCOMPARE(copyImage->text(), QStringLiteral("Copy image"));
     QCOMPARE(copyData->shortcut(), QKeySequence(QKeySequence::Copy));
     QVERIFY(copyImage->shortcut().isEmpty());
-    // Offered first in the plot's context menu (the save actions follow).
+    // Offered first in the plot's context menu (the save actions and the
+    // response views follow).
     QCOMPARE(plot()->contextMenuPolicy(), Qt::ActionsContextMenu);
     QCOMPARE(plot()->actions().mid(0, 2), (QList<QAction *>{copyData, copyImage}));
 

@@ -181,6 +181,12 @@ int ExchangeData::getProgress()
     return progress;
 }
 
+int ExchangeData::getSweepLaps()
+{
+    FieldLocker locker(&paramMutex);
+    return sweepLaps;
+}
+
 // A START or STOP that lands while the worker is inside an exchange makes
 // that exchange's readings belong to no point of the sweep as it now is.
 // The new generation tells the worker so: at its next pass (under
@@ -191,6 +197,7 @@ void ExchangeData::setProgress(int index)
     {
         FieldLocker locker(&paramMutex);
         progress = index;
+        sweepLaps = 0;
         generation = ++sweepGeneration;
     }
     FieldLocker locker(&pointsMutex);

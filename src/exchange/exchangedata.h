@@ -72,6 +72,9 @@ public:
     // The window sets the progress only at START and STOP (to 0). Every such
     // write ends the sweep the worker was in and begins a new generation.
     void setProgress(int index);
+    // How many times the sweep has come round from its last point to point 0
+    // since the progress was last set; saturates instead of overflowing.
+    int getSweepLaps();
 
     QVector<double> getFreqAxis();
     QVector<double> getChannelData(int ch);
@@ -178,6 +181,7 @@ private:
     double currentFreq = 0.0;
     qint32 updatePeriod = 500;
     qint32 progress = 0;
+    qint32 sweepLaps = 0; // paramMutex, with the progress
     // Advanced with every write of `progress` by the window (paramMutex), so
     // that the worker reads the point and the sweep it belongs to together.
     quint64 sweepGeneration = 1;

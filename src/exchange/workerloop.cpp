@@ -146,6 +146,8 @@ void ExchangeData::sweepPass(ReportBuffer &report, LoopState &loop)
         generation = sweepGeneration;
         wrapped = progress >= pointCount - 1;
         progress = wrapped ? 0 : progress + 1;
+        if (wrapped && sweepLaps < std::numeric_limits<qint32>::max())
+            ++sweepLaps;
         point = progress;
     }
     if (wrapped || generation != loop.readingsGeneration || point >= loop.nextExchange) {

@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 #include "generatorkeyboard.h"
+#include "responseviews.h"
 #include "sweepreadout.h"
 #include "ui_mainwindow.h"
 
@@ -41,6 +42,7 @@ MainWindow::MainWindow(QWidget *parent)
     connectMenuEntries();
     connectOffsetControls();
     installSweepReadout(this, *ui, exchangeData);
+    responseViews = new ResponseViews(this, *ui, exchangeData);
 
     workerThread = new QThread();
     connect(workerThread, SIGNAL(started()), &exchangeData, SLOT(run()));

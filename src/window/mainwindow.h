@@ -9,6 +9,7 @@
 
 class QThread;
 class QTimer;
+class ResponseViews;
 
 namespace Ui {
 class MainWindow;
@@ -106,6 +107,7 @@ private:
     QLabel freqLabel;
     QProgressBar progressBar;
     ExchangeData exchangeData;
+    ResponseViews *responseViews = nullptr; // a child of the window
     double calcMemory = 0.0;
     double calcOperand = 0.0;
     qint32 calcOperation = 0;

@@ -77,7 +77,8 @@ QFont readoutFont(QFont font)
 PlotCursor::PlotCursor(QCustomPlot *plot, const QStringList &channelNames,
                        ChannelFilter channelEnabled)
     : QObject(plot), plot(plot), channelNames(channelNames),
-      channelEnabled(std::move(channelEnabled))
+      channelEnabled(std::move(channelEnabled)),
+      valueText([](int, int, double value) { return readingText(value); })
 {
     setObjectName(QStringLiteral("plotCursor"));
     new PlotGround(plot);
@@ -93,6 +94,11 @@ PlotCursor::PlotCursor(QCustomPlot *plot, const QStringList &channelNames,
         if (layer)
             drawnRects = readoutRects();
     });
+}
+
+void PlotCursor::setValueText(ValueText text)
+{
+    valueText = std::move(text);
 }
 
 QString PlotCursor::layerName()
@@ -230,7 +236,7 @@ void PlotCursor::showPoint(int point, const QCPGraph &reference)
             continue;
         QCPItemText *text = texts[rows++];
         text->setText(channelNames[ch] + QLatin1Char(' ') +
-                      readingText(graph->data()->at(point)->value));
+                      valueText(ch, point, graph->data()->at(point)->value));
         text->setColor(graph->pen().color());
     }
     measureReadoutWidth();

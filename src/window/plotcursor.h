@@ -38,8 +38,14 @@ public:
     // Tells whether a channel (0..3) is measured; its graph is graph(channel).
     using ChannelFilter = std::function<bool(int channel)>;
 
+    // How a channel's reading at a point of its graph is written; by default
+    // the value as readingText writes it.
+    using ValueText = std::function<QString(int channel, int point, double value)>;
+
     // A child of the plot. `channelNames` name the channels in the readout.
     PlotCursor(QCustomPlot *plot, const QStringList &channelNames, ChannelFilter channelEnabled);
+
+    void setValueText(ValueText text);
 
     // Hides the readout until the pointer moves over the curves again. Only
     // the cursor's layer is redrawn: the rest of the picture stays as it is.
@@ -74,6 +80,7 @@ private:
     bool readoutLeftOfLine = false;
     QStringList channelNames;
     ChannelFilter channelEnabled;
+    ValueText valueText;
 
     QPoint pointer;
     bool pointerOver = false; // over the axis rect, no button pressed

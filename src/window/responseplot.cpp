@@ -1,6 +1,7 @@
 // The live response plot of a running sweep and its status-bar indicators.
 
 #include "mainwindow.h"
+#include "responseviews.h"
 #include "ui_mainwindow.h"
 
 #include <QColor>
@@ -59,6 +60,7 @@ void MainWindow::setupSweepPlot()
     plot->yAxis->setRange(0.0, readingAxisTop);
     plot->axisRect(0)->setRangeZoom(plot->xAxis->orientation());
     plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom | QCP::iSelectPlottables);
+    responseViews->sweepPlotSetUp();
     plot->replot(QCustomPlot::rpImmediateRefresh);
 }
 
@@ -91,10 +93,12 @@ void MainWindow::refreshGraph(int ch)
 
 void MainWindow::timer_ticket_overflow()
 {
+    responseViews->refreshBegins();
     for (int ch = 0; ch < ExchangeData::channelCount; ++ch) {
         if (exchangeData.isChannelEnabled(ch))
             refreshGraph(ch);
     }
+    responseViews->curvesRefreshed();
     if (ui->checkBoxScaled->isChecked())
         ui->widgetCustomPlot->rescaleAxes(false);
     progressBar.setValue(exchangeData.getProgress());
