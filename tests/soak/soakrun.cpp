@@ -433,6 +433,7 @@ bool SoakRun::pullOut(const Step &step)
         pullTick = ticks.size();
         pullTickOfOutage = pullTick;
         instrument->unplug();
+        stalls.excuse(); // the emulation's work, not the program's
         ++pullOuts;
         const int outMs = round == 0 ? step.outMs : step.outMs % 700;
         pause(outMs);
@@ -442,11 +443,13 @@ bool SoakRun::pullOut(const Step &step)
         if (step.refusedTicks > 0 && round == 0) {
             instrument->refuseDescriptor(true);
             instrument->plug(step.node);
+            stalls.excuse();
             waitTicks(step.refusedTicks);
             instrument->refuseDescriptor(false);
         } else {
             instrument->plug(round == 0 ? step.node : 0);
         }
+        stalls.excuse();
         pullTickOfOutage = -1;
         backTick = ticks.size();
         if (round + 1 < rounds)
