@@ -102,7 +102,13 @@ ExchangeData::LinkSnapshot ExchangeData::takeLinkSnapshot()
 
 void ExchangeData::generatorPass(ReportBuffer &report, LoopState &loop)
 {
-    QThread::msleep(generatorPassSleepMs);
+    // The pass's one-second sleep, with a look at the device half-way: a
+    // device pulled out is noticed within about half a second, so that the
+    // device watch's next tick or the one after it drops it, whatever the
+    // phase between the watch's timer and this loop.
+    QThread::msleep(generatorPassSleepMs / 2);
+    checkDevicePresent(takeLinkSnapshot());
+    QThread::msleep(generatorPassSleepMs - generatorPassSleepMs / 2);
     const LinkSnapshot link = takeLinkSnapshot();
     loop.nextExchange = 0;
     if (!link.connected)
@@ -248,7 +254,7 @@ qint32 ExchangeData::generatorSetting()
 // left alone.
 void ExchangeData::checkDevicePresent(const LinkSnapshot &link)
 {
-    if (!link.hidReadTimeout)
+    if (!link.connected || !link.hidReadTimeout)
         return;
     unsigned char input[HidLink::reportSize] = {};
     if (link.hidReadTimeout(link.device, input, sizeof input, 0) == -1)
