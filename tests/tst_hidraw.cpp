@@ -68,6 +68,7 @@ public:
     struct Tick
     {
         bool ready = false; // the status said "Connect Device"
+        QString status;
         bool startEnabled = false;
         bool plugged = false;
         int openings = 0; // the device's descriptor queries so far
@@ -77,7 +78,8 @@ public:
     {
         connect(inspect.deviceTimer(), &QTimer::timeout, this, [this, &inspect, &instrument] {
             Tick tick;
-            tick.ready = inspect.statusLabel().text() == QLatin1String("Connect Device");
+            tick.status = inspect.statusLabel().text();
+            tick.ready = tick.status == QLatin1String("Connect Device");
             tick.startEnabled = inspect.ui().pushButton->isEnabled();
             tick.plugged = instrument.isPlugged();
             tick.openings = instrument.descriptorQueries();
@@ -93,10 +95,10 @@ public:
         return drop == ticks.cend() ? -1 : int(drop - ticks.cbegin());
     }
 
-    // What the window claimed untruthfully; empty when nothing. Before the
-    // drop the program cannot know the device is gone: in generator mode
-    // nothing goes out to fail until a setting changes. From the drop on,
-    // "Connect Device" needs the device plugged in and opened anew.
+    // What the window claimed untruthfully; empty when nothing. The drop
+    // comes a tick or two after the pull-out, once a transfer or, in
+    // generator mode, the worker's read of nothing has failed. From the drop
+    // on, "Connect Device" needs the device plugged in and opened anew.
     QString untruths() const
     {
         QStringList wrong;
@@ -147,6 +149,8 @@ private slots:
     void failingDescriptorQueryKeepsTheDeviceClosed();
     void generatorSettingReachesTheDevicePutBack_data();
     void generatorSettingReachesTheDevicePutBack();
+    void pullOutWithNothingToSendShowsWithinTwoTicks();
+    void deviceComesBackAsASecondNode();
 
 private:
     QVector<TarveloSimRecord> takeLog();
@@ -510,8 +514,8 @@ void TestHidraw::generatorSettingReachesTheDevicePutBack_data()
                                          << "00 F1 FB 09 00 00 00 00 00";
 }
 
-// Generator mode sends nothing while nothing changes, so a pull-out shows
-// only when a setting fails on the dead file (ENODEV). The watch then drops
+// A pull-out in generator mode shows when a setting fails on the dead file
+// (ENODEV), or when the worker's read of nothing does. The watch then drops
 // the link and opens the device again once it is back, and the setting in
 // force reaches it once, as the exact report on the ioctl.
 void TestHidraw::generatorSettingReachesTheDevicePutBack()
@@ -558,6 +562,68 @@ void TestHidraw::generatorSettingReachesTheDevicePutBack()
     WAIT_COMPARE_WITHIN(instrument->openFiles(), 1, waitMs);
     QCOMPARE(instrument->link().misuses(), 0);
     ui.actionTarvelo->hover();
+}
+
+// Generator mode with the setting long delivered: nothing is left to send,
+// so only the worker's read of nothing (which sends no bytes) can find the
+// device gone. The window must stop offering START for it within two ticks
+// of the watch, and the next attempt shows the connection error.
+void TestHidraw::pullOutWithNothingToSendShowsWithinTwoTicks()
+{
+    Ui::MainWindow &ui = inspect->ui();
+    ui.actionFreq_gen->hover();
+    typeOnKeypad(QStringLiteral("424242"));
+    QVERIFY2(waitForGeneratorSetting(QStringLiteral("00 32 79 06 00 00 00 00 00")),
+             qPrintable(describe(seen)));
+    WatchRecord watch(*inspect, *instrument);
+    // A further generator pass has found nothing to send.
+    const int readsBefore = instrument->reads();
+    WAIT_VERIFY_WITHIN(instrument->reads() > readsBefore, waitMs);
+    QVERIFY(waitUntilReady());
+    takeLog();
+    seen.clear();
+
+    instrument->unplug();
+    const int ticksAtPullOut = watch.ticks.size();
+    WAIT_VERIFY_WITHIN(watch.ticks.size() >= ticksAtPullOut + 2, waitMs);
+    const WatchRecord::Tick second = watch.ticks[ticksAtPullOut + 1];
+    QVERIFY2(!second.ready && !second.startEnabled, qPrintable(second.status));
+    QVERIFY(!ui.cB_device_enable->isChecked());
+    QVERIFY(waitUntilFailedAttemptShows());
+    // The reads carried nothing to the instrument.
+    const QVector<TarveloSimRecord> records = takeLog();
+    QVERIFY2(std::none_of(records.cbegin(), records.cend(),
+                          [](const TarveloSimRecord &record) {
+                              return record.direction == TARVELO_SIM_SENT;
+                          }),
+             qPrintable(describe(records)));
+    WAIT_COMPARE_WITHIN(instrument->openFiles(), 0, waitMs);
+
+    instrument->plug();
+    QVERIFY(waitUntilReady());
+    QVERIFY2(waitForGeneratorSetting(QStringLiteral("00 32 79 06 00 00 00 00 00")),
+             qPrintable(describe(seen)));
+    QVERIFY2(deliveredSettings(QStringLiteral("00 32 79 06 00 00 00 00 00")) == 1,
+             qPrintable(describe(seen)));
+    ui.actionTarvelo->hover();
+}
+
+// A device put back may get another node; the library finds it by its IDs
+// wherever it is, and a sweep measures on it.
+void TestHidraw::deviceComesBackAsASecondNode()
+{
+    unplugDuringASweep();
+    if (QTest::currentTestFailed())
+        return;
+    instrument->plug(1);
+    QVERIFY(waitUntilReady());
+    WAIT_COMPARE_WITHIN(instrument->openFiles(), 1, waitMs);
+    QVERIFY(measuresAfterStart());
+    clickStartStop(*inspect);
+    instrument->unplug();
+    instrument->plug(0);
+    QVERIFY(waitUntilReady());
+    QCOMPARE(instrument->link().misuses(), 0);
 }
 
 TARVELO_HIDRAW_TEST_MAIN(TestHidraw)

@@ -24,6 +24,7 @@
 #define TARVELO_SIM_WITHOUT_hid_send_feature_report
 #define TARVELO_SIM_WITHOUT_hid_get_feature_report
 #define TARVELO_SIM_WITHOUT_hid_close
+#define TARVELO_SIM_WITHOUT_hid_read_timeout
 #endif
 
 // hidapi's types, declared here: the simulator is hidapi as far as the program
@@ -221,6 +222,18 @@ TARVELO_SIM_EXPORT int hid_get_feature_report(hid_device *dev, unsigned char *da
 }
 #endif
 
+#ifndef TARVELO_SIM_WITHOUT_hid_read_timeout
+// The instrument sends no input reports: nothing to read while it is there,
+// and a failure once it has been pulled out. It never waits.
+TARVELO_SIM_EXPORT int hid_read_timeout(hid_device *dev, unsigned char * /*data*/,
+                                        size_t /*length*/, int /*milliseconds*/)
+{
+    if (!dev)
+        return -1;
+    return instrument.readInput(connectionOf(dev));
+}
+#endif
+
 // --- hidapi: the rest, harmless stand-ins -------------------------------------------
 
 TARVELO_SIM_EXPORT int hid_init(void)
@@ -256,12 +269,6 @@ TARVELO_SIM_EXPORT void hid_close(hid_device *dev)
 
 TARVELO_SIM_EXPORT int hid_write(hid_device * /*dev*/, const unsigned char * /*data*/,
                                  size_t /*length*/)
-{
-    return -1;
-}
-
-TARVELO_SIM_EXPORT int hid_read_timeout(hid_device * /*dev*/, unsigned char * /*data*/,
-                                        size_t /*length*/, int /*milliseconds*/)
 {
     return -1;
 }

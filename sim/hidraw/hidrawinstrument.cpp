@@ -21,8 +21,12 @@ constexpr const char *usbDevicePath = "/sys/devices/pci0000:00/0000:00:14.0/usb1
 constexpr const char *interfacePath = "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1:1.0";
 constexpr const char *hidDevicePath =
     "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1:1.0/0003:16C0:05DF.0001";
-constexpr const char *hidrawNodePath = "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1:1.0/"
-                                       "0003:16C0:05DF.0001/hidraw/hidraw0";
+// The node under the hid device: hidraw0, or hidraw1 for a device put back
+// as a second node.
+std::string hidrawNodePath(int node)
+{
+    return std::string(hidDevicePath) + "/hidraw/hidraw" + std::to_string(node);
+}
 
 // A vendor-defined collection with one 8-byte feature report, as the
 // instrument describes itself; with the report number that makes the 9-byte
@@ -56,15 +60,20 @@ std::string hex(const unsigned char *bytes, size_t size)
 // parent), the hid device with its uevent keys, the USB interface and the
 // USB device. hidapi needs DEVNAME on the node and HID_UNIQ (even empty) on
 // the parent; the node itself comes from the N: line.
-std::string deviceDescription()
+std::string deviceDescription(int node)
 {
     const std::string usb = usbDevicePath;
     const std::string interface = interfacePath;
     const std::string hid = hidDevicePath;
-    return "P: " + std::string(hidrawNodePath).substr(4) +
+    const std::string name = "hidraw" + std::to_string(node);
+    return "P: " + hidrawNodePath(node).substr(4) +
            "\n"
-           "N: hidraw0=00\n"
-           "E: DEVNAME=/dev/hidraw0\n"
+           "N: " +
+           name +
+           "=00\n"
+           "E: DEVNAME=/dev/" +
+           name +
+           "\n"
            "E: SUBSYSTEM=hidraw\n"
            "L: device=../../../0003:16C0:05DF.0001\n"
            "\n"
@@ -100,6 +109,11 @@ std::string deviceDescription()
            "\n";
 }
 
+std::string nodeDevicePath(int node)
+{
+    return "/dev/hidraw" + std::to_string(node);
+}
+
 } // namespace
 
 // The testbed, the handler and what the handler keeps of the files opened on
@@ -115,6 +129,7 @@ struct HidrawInstrument::Emulation
 
     mutable std::mutex mutex;
     bool plugged = false;
+    int node = 0; // the device node it has while plugged in: /dev/hidraw<node>
     bool descriptorRefused = false;
     // Every unplug begins a new generation; a file of an older one is dead.
     int generation = 0;
@@ -125,15 +140,17 @@ struct HidrawInstrument::Emulation
     };
     std::unordered_map<UMockdevIoctlClient *, File> files;
     int descriptorQueries = 0;
+    int reads = 0;
 
     bool setUp();
     void tearDown();
-    bool addDevice();
+    bool addDevice(int nodeNumber);
 
     // A file as first seen (opened), registered with the link then.
     File file(UMockdevIoctlClient *client);
     void forget(UMockdevIoctlClient *client);
     void answer(UMockdevIoctlClient *client);
+    void answerRead(UMockdevIoctlClient *client);
     void answerDescriptorSize(UMockdevIoctlClient *client, UMockdevIoctlData *arg, bool admitted);
     void answerDescriptor(UMockdevIoctlClient *client, UMockdevIoctlData *arg);
     void answerRawInfo(UMockdevIoctlClient *client, UMockdevIoctlData *arg);
@@ -164,6 +181,12 @@ gboolean onIoctl(UMockdevIoctlBase *, UMockdevIoctlClient *client, gpointer emul
     return TRUE;
 }
 
+gboolean onRead(UMockdevIoctlBase *, UMockdevIoctlClient *client, gpointer emulation)
+{
+    static_cast<HidrawInstrument::Emulation *>(emulation)->answerRead(client);
+    return TRUE;
+}
+
 void onConnected(UMockdevIoctlBase *, UMockdevIoctlClient *client, gpointer emulation)
 {
     static_cast<HidrawInstrument::Emulation *>(emulation)->file(client);
@@ -184,36 +207,43 @@ bool HidrawInstrument::Emulation::setUp()
     testbed = umockdev_testbed_new();
     handler = umockdev_ioctl_base_new();
     g_signal_connect(handler, "handle-ioctl", G_CALLBACK(onIoctl), this);
+    g_signal_connect(handler, "handle-read", G_CALLBACK(onRead), this);
     g_signal_connect(handler, "client-connected", G_CALLBACK(onConnected), this);
-    if (!addDevice())
+    if (!addDevice(0))
         return false;
-    GError *failure = nullptr;
-    if (!umockdev_testbed_attach_ioctl(testbed, devicePath, handler, &failure)) {
-        error = std::string("cannot attach the ioctl handler: ") + failure->message;
-        g_error_free(failure);
-        return false;
+    // One handler serves both nodes the device may come back as.
+    for (int nodeNumber = 0; nodeNumber < nodeCount; ++nodeNumber) {
+        GError *failure = nullptr;
+        if (!umockdev_testbed_attach_ioctl(testbed, nodeDevicePath(nodeNumber).c_str(), handler,
+                                           &failure)) {
+            error = std::string("cannot attach the ioctl handler: ") + failure->message;
+            g_error_free(failure);
+            return false;
+        }
     }
     return true;
 }
 
-bool HidrawInstrument::Emulation::addDevice()
+bool HidrawInstrument::Emulation::addDevice(int nodeNumber)
 {
     GError *failure = nullptr;
-    if (!umockdev_testbed_add_from_string(testbed, deviceDescription().c_str(), &failure)) {
+    if (!umockdev_testbed_add_from_string(testbed, deviceDescription(nodeNumber).c_str(),
+                                          &failure)) {
         error = std::string("cannot add the device: ") + failure->message;
         g_error_free(failure);
         return false;
     }
     std::lock_guard<std::mutex> lock(mutex);
     plugged = true;
+    node = nodeNumber;
     return true;
 }
 
 void HidrawInstrument::Emulation::tearDown()
 {
-    if (testbed && handler) {
+    for (int nodeNumber = 0; testbed && handler && nodeNumber < nodeCount; ++nodeNumber) {
         GError *failure = nullptr;
-        if (!umockdev_testbed_detach_ioctl(testbed, devicePath, &failure))
+        if (!umockdev_testbed_detach_ioctl(testbed, nodeDevicePath(nodeNumber).c_str(), &failure))
             g_error_free(failure);
     }
     if (handler)
@@ -278,6 +308,23 @@ void HidrawInstrument::Emulation::answer(UMockdevIoctlClient *client)
         answerFeature(client, arg, request);
     else
         umockdev_ioctl_client_complete(client, -1, ENOTTY);
+}
+
+// A read of input reports. The instrument sends none: a live file has
+// nothing to give (EAGAIN, which hidapi turns into 0 bytes), a dead one
+// fails with ENODEV, as the kernel's hidraw does once the device is gone.
+// umockdev routes read() to the handler, but not poll(), which sees the
+// testbed's plain file and reports it readable at once.
+void HidrawInstrument::Emulation::answerRead(UMockdevIoctlClient *client)
+{
+    const File opened = file(client);
+    bool dead = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        dead = opened.generation != generation;
+        ++reads;
+    }
+    umockdev_ioctl_client_complete(client, -1, dead ? ENODEV : EAGAIN);
 }
 
 void HidrawInstrument::Emulation::answerDescriptorSize(UMockdevIoctlClient *client,
@@ -408,16 +455,29 @@ void HidrawInstrument::unplug()
     emulation->link.setPresent(false);
     // Children first: removing a device leaves its children's /sys/class
     // links behind, which would stand in the way of the next plug.
-    for (const char *path : {hidrawNodePath, hidDevicePath, interfacePath, usbDevicePath})
+    const std::string node = hidrawNodePath(nodeNumber());
+    for (const char *path : {node.c_str(), hidDevicePath, interfacePath, usbDevicePath})
         umockdev_testbed_remove_device(emulation->testbed, path);
 }
 
-void HidrawInstrument::plug()
+void HidrawInstrument::plug(int nodeNumber)
 {
-    if (isPlugged())
+    if (isPlugged() || nodeNumber < 0 || nodeNumber >= nodeCount)
         return;
     emulation->link.setPresent(true);
-    emulation->addDevice();
+    emulation->addDevice(nodeNumber);
+}
+
+int HidrawInstrument::nodeNumber() const
+{
+    std::lock_guard<std::mutex> lock(emulation->mutex);
+    return emulation->node;
+}
+
+int HidrawInstrument::reads() const
+{
+    std::lock_guard<std::mutex> lock(emulation->mutex);
+    return emulation->reads;
 }
 
 bool HidrawInstrument::isPlugged() const

@@ -20,6 +20,9 @@ class HidrawInstrument
 {
 public:
     static constexpr const char *devicePath = "/dev/hidraw0";
+    // The device comes back as /dev/hidraw0 or, as after the kernel gave the
+    // old number to nobody yet, /dev/hidraw1.
+    static constexpr int nodeCount = 2;
 
     // Builds the testbed with the device plugged in.
     HidrawInstrument();
@@ -41,9 +44,12 @@ public:
     // The device leaves sysfs and /dev, and every file opened on it before
     // answers ENODEV from now on, as after a real unplug.
     void unplug();
-    // The device comes back (a new device to anyone who opens it).
-    void plug();
+    // The device comes back (a new device to anyone who opens it), as
+    // /dev/hidraw<nodeNumber>.
+    void plug(int nodeNumber = 0);
     bool isPlugged() const;
+    // The node the device has (or last had): 0 or 1.
+    int nodeNumber() const;
 
     // While on, the report descriptor queries fail (EIO), which makes
     // opening the device fail.
@@ -54,6 +60,8 @@ public:
     // Descriptor-size queries answered or refused: one per opening attempt
     // of the real library.
     int descriptorQueries() const;
+    // Reads of input reports answered, on live and dead files.
+    int reads() const;
 
     // True in a process that runs with the umockdev preload library.
     static bool inMockEnvironment();

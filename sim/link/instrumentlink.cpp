@@ -131,6 +131,16 @@ bool InstrumentLink::use(Connection connection)
     return false;
 }
 
+int InstrumentLink::readInput(Connection connection)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (connections.count(connection) == 0) {
+        ++misuseCount;
+        return -1;
+    }
+    return present ? 0 : -1;
+}
+
 int InstrumentLink::openConnections() const
 {
     std::lock_guard<std::mutex> lock(mutex);

@@ -49,6 +49,11 @@ public:
     bool use(Connection connection);
     int openConnections() const;
     int misuses() const;
+    // A read of input reports, of which the instrument sends none: 0 on an
+    // open connection while the instrument is present, -1 once it has been
+    // pulled out (as on a dead file) or, with a misuse, on a connection that
+    // is not open. No transfer: nothing is counted, recorded or delayed.
+    int readInput(Connection connection);
 
     // --- Transfers -----------------------------------------------------------
     // A report to the instrument, and a readings report into the caller's

@@ -25,7 +25,8 @@ constexpr unsigned short instrumentProductId = 0x05DF;
 constexpr int failLimit = 10;
 
 // The hidapi entry points as one attempt resolved them: the four the link
-// needs, and hid_close, which it uses when the library has it.
+// needs, and hid_close and hid_read_timeout, which it uses when the library
+// has them.
 struct EntryPoints
 {
     HidOpenFn hidOpen = nullptr;
@@ -33,6 +34,7 @@ struct EntryPoints
     HidSendFeatureReportFn hidSendFeatureReport = nullptr;
     HidGetFeatureReportFn hidGetFeatureReport = nullptr;
     HidCloseFn hidClose = nullptr;
+    HidReadTimeoutFn hidReadTimeout = nullptr;
 
     bool complete() const
     {
@@ -51,6 +53,7 @@ EntryPoints resolveEntryPoints(QLibrary &library)
     entry.hidGetFeatureReport =
         reinterpret_cast<HidGetFeatureReportFn>(library.resolve("hid_get_feature_report"));
     entry.hidClose = reinterpret_cast<HidCloseFn>(library.resolve("hid_close"));
+    entry.hidReadTimeout = reinterpret_cast<HidReadTimeoutFn>(library.resolve("hid_read_timeout"));
     return entry;
 }
 
@@ -62,6 +65,7 @@ void publishEntryPoints(HidLink &link, const EntryPoints &entry, hid_device *dev
     link.hidGetFeatureReport = entry.hidGetFeatureReport;
     link.device = device;
     link.hidClose = entry.hidClose;
+    link.hidReadTimeout = entry.hidReadTimeout;
 }
 
 // True when the file is a 64-bit ELF object some of whose contents lie

@@ -117,7 +117,8 @@ private:
         hid_device *device = nullptr;
         HidSendFeatureReportFn hidSendFeatureReport = nullptr;
         HidGetFeatureReportFn hidGetFeatureReport = nullptr;
-        quint64 opening = 0; // which opening of the device the handle is
+        HidReadTimeoutFn hidReadTimeout = nullptr; // null when the library has none
+        quint64 opening = 0;                       // which opening of the device the handle is
     };
 
     // A handle that a new connection attempt has replaced, with the close
@@ -155,6 +156,8 @@ private:
     void addFailure();
     void clearFailures();
     void loseGeneratorSetting(quint64 opening);
+    void checkDevicePresent(const LinkSnapshot &link);
+    void loseDevice(quint64 opening);
 
     static bool isValidChannel(int ch) { return ch >= 0 && ch < channelCount; }
     static bool isValidPoint(int index) { return index >= 0 && index < pointCount; }
@@ -198,9 +201,10 @@ private:
     // knows a re-opened device, which has lost its generator setting, even
     // when the new handle has the old one's address.
     quint64 linkOpening = 0;
-    // A generator setting failed on the device as it is open now
-    // (linkMutex): the device watch drops the link at its next call, as it
-    // does past the failure limit. Cleared when the device is opened.
+    // A generator setting failed on the device as it is open now, or the
+    // device was found gone (linkMutex): the device watch drops the link at
+    // its next call, as it does past the failure limit. Cleared when the
+    // device is opened.
     bool settingLost = false;
     // Handles abandoned by connectDevice (linkMutex). The worker may still be
     // in a transfer on one of them until its current pass ends, so it closes

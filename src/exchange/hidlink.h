@@ -16,6 +16,8 @@ using HidSendFeatureReportFn = int (*)(hid_device *device, const unsigned char *
                                        size_t length);
 using HidGetFeatureReportFn = int (*)(hid_device *device, unsigned char *data, size_t length);
 using HidCloseFn = void (*)(hid_device *device);
+using HidReadTimeoutFn = int (*)(hid_device *device, unsigned char *data, size_t length,
+                                 int milliseconds);
 
 // The link to the instrument: the hidapi entry points resolved at run time,
 // the open device and the one report buffer every transfer goes through.
@@ -35,6 +37,10 @@ struct HidLink
     // hid_close of the library that opened `device`, when that library has
     // one; without it an abandoned handle stays open until the process ends.
     HidCloseFn hidClose = nullptr;
+    // hid_read_timeout of the same library, when it has one: in generator
+    // mode, with no setting to send, the worker reads with no wait to learn
+    // whether the device is still there (an unplugged device's file fails).
+    HidReadTimeoutFn hidReadTimeout = nullptr;
 };
 
 #endif // TARVELO_HIDLINK_H

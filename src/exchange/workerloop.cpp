@@ -91,6 +91,7 @@ ExchangeData::LinkSnapshot ExchangeData::takeLinkSnapshot()
     link.device = hidLink->device;
     link.hidSendFeatureReport = hidLink->hidSendFeatureReport;
     link.hidGetFeatureReport = hidLink->hidGetFeatureReport;
+    link.hidReadTimeout = hidLink->hidReadTimeout;
     link.opening = linkOpening;
     // A connected flag without a complete link (setConnected on a link that
     // was never opened) is not a usable connection.
@@ -101,7 +102,13 @@ ExchangeData::LinkSnapshot ExchangeData::takeLinkSnapshot()
 
 void ExchangeData::generatorPass(ReportBuffer &report, LoopState &loop)
 {
-    QThread::msleep(generatorPassSleepMs);
+    // The pass's one-second sleep, with a look at the device half-way: a
+    // device pulled out is noticed within about half a second, so that the
+    // device watch's next tick or the one after it drops it, whatever the
+    // phase between the watch's timer and this loop.
+    QThread::msleep(generatorPassSleepMs / 2);
+    checkDevicePresent(takeLinkSnapshot());
+    QThread::msleep(generatorPassSleepMs - generatorPassSleepMs / 2);
     const LinkSnapshot link = takeLinkSnapshot();
     loop.nextExchange = 0;
     if (!link.connected)
@@ -113,14 +120,18 @@ void ExchangeData::generatorPass(ReportBuffer &report, LoopState &loop)
     const bool reopened = loop.settingOpening != 0 && link.opening != loop.settingOpening;
     loop.settingOpening = link.opening;
     const qint32 frequency = generatorSetting();
-    if (frequency == loop.lastGenFreq && !reopened)
+    if (frequency == loop.lastGenFreq && !reopened) {
+        checkDevicePresent(link);
         return;
+    }
     loop.lastGenFreq = frequency;
     ReportFormat::buildGeneratorSetting(report, loop.lastGenFreq);
     // With the fastest update period the setting is never sent, and this
     // value is not sent later either.
-    if (getUpdatePeriod() <= 1)
+    if (getUpdatePeriod() <= 1) {
+        checkDevicePresent(link);
         return;
+    }
 
     report[0] = 0;
     if (link.hidSendFeatureReport(link.device, report, HidLink::reportSize) == -1)
@@ -236,6 +247,27 @@ qint32 ExchangeData::generatorSetting()
         frequency = genFreq;
     }
     return saturatingSum(frequency, getGenOffset());
+}
+
+// A generator pass with nothing to send would otherwise never touch the
+// device, and one pulled out would go unnoticed: the window would go on
+// offering START for it. A read that does not wait sends nothing to the
+// instrument and fails only when its file is dead. The report buffer is
+// left alone.
+void ExchangeData::checkDevicePresent(const LinkSnapshot &link)
+{
+    if (!link.connected || !link.hidReadTimeout)
+        return;
+    unsigned char input[HidLink::reportSize] = {};
+    if (link.hidReadTimeout(link.device, input, sizeof input, 0) == -1)
+        loseDevice(link.opening);
+}
+
+void ExchangeData::loseDevice(quint64 opening)
+{
+    FieldLocker locker(&linkMutex);
+    if (connected && opening == linkOpening)
+        settingLost = true;
 }
 
 void ExchangeData::addFailure()
