@@ -121,15 +121,15 @@ QString TestResponsePlot::responseMismatch(int ch, int divider) const
     const QVector<double> points = inspect->exchange().getFreqAxis();
     const QCPGraph *graph = plot()->graph(ch);
     if (!graph)
-        return QStringLiteral("no graph %1").arg(ch);
+        return QStringLiteral("no graph %1; ").arg(ch);
     const QVector<double> keys = graphKeys(graph);
     const QVector<double> values = graphValues(graph);
     if (keys != points)
-        return QStringLiteral("graph %1: keys are not the frequency points").arg(ch);
+        return QStringLiteral("graph %1: keys are not the frequency points; ").arg(ch);
     for (int i = 0; i < points.size(); ++i) {
         const int expected = sim.response(ch, uint32_t(points.at(i))) / divider;
         if (values.at(i) != expected)
-            return QStringLiteral("graph %1, point %2 (%3 Hz): %4, expected %5")
+            return QStringLiteral("graph %1, point %2 (%3 Hz): %4, expected %5; ")
                 .arg(ch)
                 .arg(i)
                 .arg(points.at(i))
@@ -149,13 +149,13 @@ QString TestResponsePlot::pairMismatch(int ch) const
     std::sort(points.begin(), points.end());
     const QCPGraph *graph = plot()->graph(ch);
     if (!graph)
-        return QStringLiteral("no graph %1").arg(ch);
+        return QStringLiteral("no graph %1; ").arg(ch);
     if (graphKeys(graph) != points)
-        return QStringLiteral("graph %1: keys are not the frequency points").arg(ch);
+        return QStringLiteral("graph %1: keys are not the frequency points; ").arg(ch);
     for (auto it = graph->data()->constBegin(); it != graph->data()->constEnd(); ++it) {
         const int expected = sim.response(ch, uint32_t(it->key));
         if (it->value != expected)
-            return QStringLiteral("graph %1 at %2 Hz: %3, expected %4")
+            return QStringLiteral("graph %1 at %2 Hz: %3, expected %4; ")
                 .arg(ch)
                 .arg(it->key)
                 .arg(it->value)

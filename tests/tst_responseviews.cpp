@@ -577,6 +577,8 @@ void TestResponseViews::logarithmicAxisFromZeroHertz()
     // The form starts at 30 Hz at the lowest; the shared state can hold 0 Hz,
     // and a sweep from there is what the axis must live with.
     setSweepRange(*inspect, 30, 1000000);
+    // START takes the focus: a spin box that loses it writes its value anew.
+    inspect->ui().pushButton->setFocus();
     inspect->exchange().setFreqStart(0);
     setChecked("actionLogFrequency", true);
     QCPAxis *axis = plot()->xAxis;
