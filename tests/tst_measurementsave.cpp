@@ -229,6 +229,7 @@ private:
     QCustomPlot *plot() const { return inspect().ui().widgetCustomPlot; }
     QAction *action(const char *name) const;
     bool measuredEveryPoint() const;
+    bool plotShowsEveryPoint() const;
     QString csvMismatch(const QString &path, bool falling) const;
     void sweepUntilMeasured();
     QString saveThrough(const char *actionName, const QString &name,
@@ -291,10 +292,33 @@ bool TestMeasurementSave::measuredEveryPoint() const
     return true;
 }
 
+// True once the plot's curves, redrawn at the refresh ticks, show every
+// point the instrument answered: the shared state alone may be ahead of them.
+bool TestMeasurementSave::plotShowsEveryPoint() const
+{
+    ExchangeData &exchange = inspect().exchange();
+    for (int ch = 0; ch < ExchangeData::channelCount; ++ch) {
+        if (!exchange.isChannelEnabled(ch))
+            continue;
+        if (plot()->graphCount() <= ch)
+            return false;
+        const QSharedPointer<QCPGraphDataContainer> shown = plot()->graph(ch)->data();
+        if (shown->size() != ExchangeData::pointCount)
+            return false;
+        for (const QCPGraphData &point : *shown) {
+            if (point.value != sim.response(ch, uint32_t(point.key)))
+                return false;
+        }
+    }
+    return true;
+}
+
+// Sweeps until both the shared state and the plot hold every point's answer.
 void TestMeasurementSave::sweepUntilMeasured()
 {
     clickStartStop(inspect());
     WAIT_VERIFY(measuredEveryPoint());
+    WAIT_VERIFY(plotShowsEveryPoint());
 }
 
 // Saves through the action's dialog under the name typed (with the filter
@@ -704,6 +728,9 @@ void TestMeasurementSave::failedReplaceKeepsTheEarlierFile()
     QFETCH(QString, name);
     sweepUntilMeasured();
     clickStartStop(inspect());
+    // The plot redrawn once after STOP shows what it will show until the next
+    // START, so both saves below draw the same picture.
+    plot()->replot();
     const QByteArray actionLatin1 = actionName.toLatin1();
     const char *saving = actionLatin1.constData();
 
