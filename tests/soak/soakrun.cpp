@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QTextStream>
 #include <QtTest>
 
@@ -392,8 +393,12 @@ void SoakRun::personStep(const Step &step)
     case Step::CopyImage: {
         auto *action = window->findChild<QAction *>(
             step.kind == Step::CopyData ? "actionCopyData" : "actionCopyImage");
-        if (action && action->isEnabled())
+        if (action && action->isEnabled()) {
             action->trigger();
+            // A person pastes it elsewhere; an image of the plot left on the
+            // clipboard would count as memory the program holds.
+            QGuiApplication::clipboard()->clear();
+        }
         break;
     }
     default:
