@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTimer>
 
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -38,6 +39,8 @@ ProcessFigures ProcessFigures::now(const QObject *window)
     figures.descriptors = entriesOf("/proc/self/fd");
     figures.threads = entriesOf("/proc/self/task");
     figures.residentKiB = residentKiBNow();
+    const struct mallinfo2 heap = mallinfo2();
+    figures.heapInUseKiB = static_cast<long long>((heap.uordblks + heap.hblkhd) / 1024);
     figures.timers = int(window->findChildren<QTimer *>().size() +
                          QCoreApplication::instance()->findChildren<QTimer *>().size());
     return figures;

@@ -15,6 +15,9 @@ struct ProcessFigures
     int threads = 0;
     int timers = 0;
     long long residentKiB = 0;
+    // What malloc has handed out and not had back: a growing resident
+    // memory with a flat heap is memory malloc keeps, not memory held.
+    long long heapInUseKiB = 0;
 
     static ProcessFigures now(const QObject *window);
     // "fds 14, threads 6, timers 9": the counts that come back after a replug.

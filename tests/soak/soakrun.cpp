@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QTextStream>
 #include <QtTest>
 
@@ -133,8 +134,11 @@ int SoakRun::run()
         if (sound)
             pause(step.pauseMs);
         sound = sound && failure.isEmpty();
-        if (residentAtFiveMinutes < 0 && clock.elapsed() >= memoryBaselineMs)
-            residentAtFiveMinutes = ProcessFigures::now(window.get()).residentKiB;
+        if (residentAtFiveMinutes < 0 && clock.elapsed() >= memoryBaselineMs) {
+            const ProcessFigures atFiveMinutes = ProcessFigures::now(window.get());
+            residentAtFiveMinutes = atFiveMinutes.residentKiB;
+            heapAtFiveMinutes = atFiveMinutes.heapInUseKiB;
+        }
     }
     if (sound) {
         currentStep = QStringLiteral("last checked sweep");
@@ -174,6 +178,9 @@ int SoakRun::run()
             .arg(mib(residentFrom), mib(last.residentKiB))
             .arg(stalls.longestMs());
     say(QStringLiteral("soak longest stall caused by: %1").arg(stalls.longestCause()));
+    say(QStringLiteral("soak heap in use (malloc's count) %1→%2 MiB")
+            .arg(mib(heapAtFiveMinutes >= 0 ? heapAtFiveMinutes : baseline.heapInUseKiB),
+                 mib(last.heapInUseKiB)));
     if (failure.isEmpty()) {
         say(QStringLiteral("soak passed: ") + figures);
         return 0;
@@ -386,8 +393,12 @@ void SoakRun::personStep(const Step &step)
     case Step::CopyImage: {
         auto *action = window->findChild<QAction *>(
             step.kind == Step::CopyData ? "actionCopyData" : "actionCopyImage");
-        if (action && action->isEnabled())
+        if (action && action->isEnabled()) {
             action->trigger();
+            // A person pastes it elsewhere; an image of the plot left on the
+            // clipboard would count as memory the program holds.
+            QGuiApplication::clipboard()->clear();
+        }
         break;
     }
     default:

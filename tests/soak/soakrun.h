@@ -108,6 +108,7 @@ private:
 
     ProcessFigures baseline;
     long long residentAtFiveMinutes = -1;
+    long long heapAtFiveMinutes = -1;
     QString failure;
     QString currentStep;
     int steps = 0;
