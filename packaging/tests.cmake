@@ -35,5 +35,7 @@ set_tests_properties(tst_demolauncher PROPERTIES
 if(TARVELO_SANITIZE STREQUAL "" AND TARVELO_QT_VERSION STREQUAL "5")
   add_test(NAME package_deb
     COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/package ${CMAKE_BINARY_DIR}/packaging/deb-build)
-  set_tests_properties(package_deb PROPERTIES TIMEOUT 1500)
+  # A Release build of the whole program takes a while: it starts early,
+  # beside the long suites, rather than last.
+  set_tests_properties(package_deb PROPERTIES TIMEOUT 1500 COST 800)
 endif()
