@@ -108,6 +108,12 @@ QString PlotCursor::layerName()
 
 void PlotCursor::createItems()
 {
+    // The overlay layer holds only the selection rectangle, which this plot
+    // never draws. As a buffer of its own it would be cleared at every full
+    // redraw and blended into every repaint for nothing; as a logical layer
+    // it shares the buffer of the layers under it.
+    if (QCPLayer *overlay = plot->layer(QStringLiteral("overlay")))
+        overlay->setMode(QCPLayer::lmLogical);
     plot->addLayer(layerName(), plot->layer(plot->layerCount() - 1), QCustomPlot::limAbove);
     layer = plot->layer(layerName());
     layer->setMode(QCPLayer::lmBuffered);
