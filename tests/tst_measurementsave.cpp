@@ -536,9 +536,6 @@ void TestMeasurementSave::savedImage()
 void TestMeasurementSave::pdfAfterStopIsThePlotAsShown()
 {
     sweepUntilMeasured();
-    // The readings are all in, but the plot shows them only from its next
-    // refresh tick on: the sizes below need the whole curves in the plot.
-    inspect().refreshTick();
     QVERIFY(
         saveThrough("actionSaveImage", folder->filePath(QStringLiteral("sweeping.pdf"))).isEmpty());
     const QMetaObject::Connection redrawAtStop =
