@@ -734,11 +734,13 @@ void TestMeasurementSave::failedReplaceKeepsTheEarlierFile()
     const QByteArray actionLatin1 = actionName.toLatin1();
     const char *saving = actionLatin1.constData();
 
-    // How big the whole file is, saved elsewhere.
-    QTemporaryDir probe;
-    QVERIFY(saveThrough(saving, probe.filePath(name)).isEmpty());
-    const qint64 wholeSize = QFileInfo(probe.filePath(name)).size();
+    // How big the whole file is, saved first under another name in the same
+    // folder, so that the dialog opens there again for the second save.
+    const QString probe = folder->filePath(QStringLiteral("probe-") + name);
+    QVERIFY(saveThrough(saving, probe).isEmpty());
+    const qint64 wholeSize = QFileInfo(probe).size();
     QVERIFY(wholeSize > 2 * oldContent.size());
+    QVERIFY(QFile::remove(probe));
 
     const QString target = folder->filePath(name);
     QVERIFY(writeContent(target, oldContent));

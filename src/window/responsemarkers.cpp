@@ -83,9 +83,6 @@ ResponseMarkers::ResponseMarkers(QCustomPlot *plot) : QObject(plot), plot(plot)
     origin->position->setType(QCPItemPosition::ptAxisRectRatio);
     origin->position->setAxisRect(plot->axisRect());
     origin->position->setCoords(0.0, 0.0);
-
-    rowHeight = QFontMetricsF(labelFont(plot->font())).height() + labelPadding.top() +
-                labelPadding.bottom();
 }
 
 QString ResponseMarkers::layerName()
@@ -114,7 +111,6 @@ void ResponseMarkers::addItems()
     label->setTextAlignment(Qt::AlignLeft);
     label->position->setType(QCPItemPosition::ptAbsolute);
     label->position->setParentAnchor(origin->position);
-    label->position->setCoords(labelGap, labelGap + labels.size() * rowHeight);
     labels.append(label);
 }
 
@@ -124,6 +120,7 @@ void ResponseMarkers::show(const QVector<Marker> &markers)
         return;
     while (labels.size() < markers.size())
         addItems();
+    double top = labelGap;
     for (int row = 0; row < labels.size(); ++row) {
         const bool used = row < markers.size();
         labels[row]->setVisible(used);
@@ -133,6 +130,10 @@ void ResponseMarkers::show(const QVector<Marker> &markers)
         const Marker &marker = markers[row];
         labels[row]->setText(marker.text);
         labels[row]->setColor(marker.colour);
+        // Each label right under the one before, as tall as its own text's box:
+        // a glyph from a fallback font can make a line taller than the font's.
+        labels[row]->position->setCoords(labelGap, top);
+        top += labels[row]->bottom->pixelPosition().y() - labels[row]->top->pixelPosition().y();
         if (std::isfinite(marker.value) && std::isfinite(marker.frequency)) {
             symbols[row]->position->setCoords(marker.frequency, marker.value);
             symbols[row]->setPen(QPen(marker.colour, 1.5));

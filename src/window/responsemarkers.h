@@ -60,7 +60,6 @@ private:
     QCPItemTracer *origin = nullptr; // the top left of the axis rect
     QVector<QCPItemTracer *> symbols;
     QVector<QCPItemText *> labels;
-    double rowHeight = 0.0;
 };
 
 #endif // TARVELO_RESPONSEMARKERS_H
