@@ -5,11 +5,11 @@
 namespace {
 
 const char *const kindNames[] = {
-    "START/STOP",    "start frequency", "stop frequency",    "start above stop",
-    "Resolution",    "channel",         "divider",           "Speed Update",
-    "Scaled",        "sweep page",      "keypad page",       "keypad entry",
-    "offset on/off", "offset value",    "readout",           "copy data",
-    "copy image",    "pull-out",        "refused transfers", "slow transfers",
+    "START/STOP",     "start frequency", "stop frequency", "start above stop", "Resolution",
+    "channel",        "divider",         "Speed Update",   "Scaled",           "sweep page",
+    "keypad page",    "keypad entry",    "offset on/off",  "offset value",     "readout",
+    "copy data",      "copy image",      "view",           "pull-out",         "refused transfers",
+    "slow transfers",
 };
 
 } // namespace
@@ -76,7 +76,7 @@ void Schedule::personStep(Step &step)
             if (pick < entry.first)
                 return entry.second;
         }
-        return Step::CopyImage;
+        return Step::View;
     };
     step.kind = kindAt({{14, Step::StartStop},
                         {20, Step::StartFrequency},
@@ -89,11 +89,12 @@ void Schedule::personStep(Step &step)
                         {60, Step::Scaled},
                         {66, Step::SweepPage},
                         {72, Step::GeneratorPage},
-                        {84, Step::KeypadEntry},
-                        {87, Step::OffsetSwitch},
-                        {90, Step::OffsetValue},
-                        {95, Step::Readout},
-                        {98, Step::CopyData}});
+                        {81, Step::KeypadEntry},
+                        {84, Step::OffsetSwitch},
+                        {87, Step::OffsetValue},
+                        {92, Step::Readout},
+                        {95, Step::CopyData},
+                        {97, Step::CopyImage}});
     switch (step.kind) {
     case Step::StartFrequency:
     case Step::StopFrequency:
@@ -124,6 +125,9 @@ void Schedule::personStep(Step &step)
     }
     case Step::OffsetValue:
         step.value = between(-1000000, 1000000);
+        break;
+    case Step::View:
+        step.value = between(0, 5);
         break;
     case Step::Readout:
         step.value = between(0, 999); // per mille of the plot's width

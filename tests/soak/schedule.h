@@ -33,6 +33,7 @@ struct Step
         Readout,
         CopyData,
         CopyImage,
+        View, // one of the response views' actions: value is which
         // The instrument
         PullOut,
         RefusedTransfers,

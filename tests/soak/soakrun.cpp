@@ -401,6 +401,17 @@ void SoakRun::personStep(const Step &step)
         }
         break;
     }
+    case Step::View: {
+        // What a person clicks on the tool bar or in the plot's menu: a view
+        // switched on or off, a reference held or cleared, when offered.
+        static const char *const views[] = {"actionHoldReference", "actionClearReference",
+                                            "actionDecibels",      "actionLogFrequency",
+                                            "actionMarkerPeak",    "actionMarkerMinimum"};
+        auto *action = window->findChild<QAction *>(QLatin1String(views[step.value]));
+        if (action && action->isEnabled() && action->isVisible())
+            action->trigger();
+        break;
+    }
     default:
         break;
     }
