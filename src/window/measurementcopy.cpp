@@ -1,4 +1,5 @@
 #include "measurementcopy.h"
+#include "windowaction.h"
 
 #include "measurementtable.h"
 
@@ -12,9 +13,9 @@ MeasurementCopy::MeasurementCopy(QMainWindow *window, QWidget *sweepPage, QCusto
                                  const MeasurementTableSource *table)
     : QObject(window), plot(plot), table(table),
       copyDataAction(
-          createAction(window, QStringLiteral("actionCopyData"), QStringLiteral("Copy data"))),
-      copyImageAction(
-          createAction(window, QStringLiteral("actionCopyImage"), QStringLiteral("Copy image")))
+          measurementAction(window, QStringLiteral("actionCopyData"), QStringLiteral("Copy data"))),
+      copyImageAction(measurementAction(window, QStringLiteral("actionCopyImage"),
+                                        QStringLiteral("Copy image")))
 {
     setObjectName(QStringLiteral("measurementCopy"));
     // Ctrl+C copies the data wherever the focus is on the sweep page, unless
@@ -30,15 +31,6 @@ MeasurementCopy::MeasurementCopy(QMainWindow *window, QWidget *sweepPage, QCusto
 
     connect(copyDataAction, &QAction::triggered, this, [this] { copyData(); });
     connect(copyImageAction, &QAction::triggered, this, [this] { copyImage(); });
-}
-
-QAction *MeasurementCopy::createAction(QMainWindow *window, const QString &objectName,
-                                       const QString &text)
-{
-    auto *action = new QAction(text, window);
-    action->setObjectName(objectName);
-    action->setEnabled(false);
-    return action;
 }
 
 void MeasurementCopy::sweepStarted()

@@ -26,7 +26,6 @@ public:
     void sweepStarted();
 
 private:
-    QAction *createAction(QMainWindow *window, const QString &objectName, const QString &text);
     void copyData() const;
     void copyImage() const;
 

@@ -1,4 +1,5 @@
 #include "measurementsave.h"
+#include "windowaction.h"
 
 #include "measurementtable.h"
 #include "plotpicture.h"
@@ -87,10 +88,10 @@ MeasurementSave::MeasurementSave(QMainWindow *window, QStackedWidget *pages, QWi
                                  QToolBar *toolBar, QCustomPlot *plot,
                                  const MeasurementTableSource *table)
     : QObject(window), window(window), plot(plot), table(table), picture(new PlotPicture(plot)),
-      saveDataAction(createAction(window, QStringLiteral("actionSaveData"),
-                                  QStringLiteral("Save data\u2026"))),
-      saveImageAction(createAction(window, QStringLiteral("actionSaveImage"),
-                                   QStringLiteral("Save image\u2026")))
+      saveDataAction(measurementAction(window, QStringLiteral("actionSaveData"),
+                                       QStringLiteral("Save data\u2026"))),
+      saveImageAction(measurementAction(window, QStringLiteral("actionSaveImage"),
+                                        QStringLiteral("Save image\u2026")))
 {
     setObjectName(QStringLiteral("measurementSave"));
     // Ctrl+S, like Ctrl+C for "Copy data", wherever the focus is on the sweep page.
@@ -106,15 +107,6 @@ MeasurementSave::MeasurementSave(QMainWindow *window, QStackedWidget *pages, QWi
 
     connect(saveDataAction, &QAction::triggered, this, [this] { saveData(); });
     connect(saveImageAction, &QAction::triggered, this, [this] { saveImage(); });
-}
-
-QAction *MeasurementSave::createAction(QMainWindow *window, const QString &objectName,
-                                       const QString &text)
-{
-    auto *action = new QAction(text, window);
-    action->setObjectName(objectName);
-    action->setEnabled(false);
-    return action;
 }
 
 // The tool bar stays in place on the generator page, where there is no

@@ -47,7 +47,6 @@ private:
     // the device's own error says it, when it could not.
     using Writer = std::function<bool(QFileDevice &file, QString &reason)>;
 
-    QAction *createAction(QMainWindow *window, const QString &objectName, const QString &text);
     void showOnSweepPageOnly(QStackedWidget *pages, QWidget *sweepPage);
     void saveData();
     void saveImage();
