@@ -138,6 +138,7 @@ int SoakRun::run()
             const ProcessFigures atFiveMinutes = ProcessFigures::now(window.get());
             residentAtFiveMinutes = atFiveMinutes.residentKiB;
             heapAtFiveMinutes = atFiveMinutes.heapInUseKiB;
+            mapAtFiveMinutes = ResidentMap::now();
         }
     }
     if (sound) {
@@ -154,14 +155,16 @@ int SoakRun::run()
     if (sound && options.checkMemory && residentAtFiveMinutes >= 0 &&
         last.residentKiB - residentAtFiveMinutes > memoryGrowthLimitKiB)
         sound = fail(QStringLiteral("resident memory grew from %1 to %2 MiB after the first "
-                                    "five minutes")
-                         .arg(mib(residentAtFiveMinutes), mib(last.residentKiB)));
+                                    "five minutes, most in %3")
+                         .arg(mib(residentAtFiveMinutes), mib(last.residentKiB),
+                              ResidentMap::now().growthSince(mapAtFiveMinutes, 5)));
     if (sound && options.stallLimitMs > 0 && stalls.longestMs() > options.stallLimitMs)
         sound = fail(QStringLiteral("the GUI thread stayed away from its event loop for %1 ms "
                                     "(%2)")
                          .arg(stalls.longestMs())
                          .arg(stalls.longestCause()));
     const QString where = currentStep;
+    const QString grownMost = ResidentMap::now().growthSince(mapAtFiveMinutes, 8);
     finish();
 
     const QString figures =
@@ -181,6 +184,8 @@ int SoakRun::run()
     say(QStringLiteral("soak heap in use (malloc's count) %1→%2 MiB")
             .arg(mib(heapAtFiveMinutes >= 0 ? heapAtFiveMinutes : baseline.heapInUseKiB),
                  mib(last.heapInUseKiB)));
+    if (residentAtFiveMinutes >= 0)
+        say(QStringLiteral("soak resident memory grew most in: %1").arg(grownMost));
     if (failure.isEmpty()) {
         say(QStringLiteral("soak passed: ") + figures);
         return 0;
@@ -276,7 +281,7 @@ void SoakRun::onTick()
     tick.plugged = instrument->isPlugged();
     tick.openings = instrument->descriptorQueries();
     const int index = ticks.size();
-    ticks << tick;
+    ticks.append(tick);
     if (tick.ready != tick.startEnabled)
         fail(QStringLiteral("tick %1: the status \"%2\" and START (%3) disagree")
                  .arg(index)

@@ -7,9 +7,11 @@
 // checked all along (see README, "The soak"). It stops at the first miss.
 
 #include "processfigures.h"
+#include "residentmap.h"
 #include "schedule.h"
 #include "stallmeter.h"
 #include "sweepcheck.h"
+#include "ticklog.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -48,16 +50,6 @@ public:
     int run();
 
 private:
-    // What the window showed after one tick of its device watch.
-    struct Tick
-    {
-        bool ready = false; // "Connect Device"
-        bool startEnabled = false;
-        bool plugged = false;
-        int openings = 0; // descriptor queries so far: one per opening attempt
-        QString status;
-    };
-
     bool setUp();
     void finish();
     bool fail(const QString &what);
@@ -99,7 +91,7 @@ private:
     QTimer *drainTimer = nullptr;
     QElapsedTimer clock;
 
-    QVector<Tick> ticks;
+    TickLog ticks;
     int pullTickOfOutage = -1;         // the tick count when the device was last pulled out
     QVector<qint32> settingsDelivered; // generator settings taken since the mark
     bool recordingAnswers = false;
@@ -109,6 +101,7 @@ private:
     ProcessFigures baseline;
     long long residentAtFiveMinutes = -1;
     long long heapAtFiveMinutes = -1;
+    ResidentMap mapAtFiveMinutes;
     QString failure;
     QString currentStep;
     int steps = 0;
