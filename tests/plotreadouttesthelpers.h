@@ -78,10 +78,14 @@ inline QPoint pointAt(QCustomPlot *plot, double hz)
 }
 
 // The text items of the cursor's layer, top to bottom as they are created.
+// None before the pointer first came over the curves: the layer is made then.
 inline QList<QCPItemText *> readoutTexts(QCustomPlot *plot)
 {
     QList<QCPItemText *> texts;
-    for (QCPLayerable *child : plot->layer(cursorLayer)->children()) {
+    const QCPLayer *layer = plot->layer(cursorLayer);
+    if (!layer)
+        return texts;
+    for (QCPLayerable *child : layer->children()) {
         if (auto *text = qobject_cast<QCPItemText *>(child))
             texts << text;
     }
@@ -101,7 +105,10 @@ inline QStringList readoutLines(QCustomPlot *plot)
 
 inline QCPItemStraightLine *cursorLine(QCustomPlot *plot)
 {
-    for (QCPLayerable *child : plot->layer(cursorLayer)->children()) {
+    const QCPLayer *layer = plot->layer(cursorLayer);
+    if (!layer)
+        return nullptr;
+    for (QCPLayerable *child : layer->children()) {
         if (auto *line = qobject_cast<QCPItemStraightLine *>(child))
             return line;
     }

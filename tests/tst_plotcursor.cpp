@@ -143,12 +143,22 @@ void TestPlotCursor::noReadoutWithoutCurves()
 {
     QCOMPARE(plot()->graphCount(), 0);
     QVERIFY(plot()->hasMouseTracking());
+    movePointer(plot(), plot()->axisRect()->rect().center());
+    QVERIFY(!showsReadout());
+    // Nothing to read, so nothing made: the plot draws and blends no buffer
+    // for a readout until the pointer comes over curves.
+    QVERIFY(!plot()->layer(cursorLayer));
+    QVERIFY(!cursorLine(plot()));
+
+    // Over curves, the readout's layer is made, a buffer of its own.
+    startSweep();
+    WAIT_VERIFY(inspect->progressBar().value() > 0);
+    movePointer(plot(), plot()->axisRect()->rect().center());
+    WAIT_VERIFY(showsReadout());
     QCPLayer *layer = plot()->layer(cursorLayer);
     QVERIFY(layer);
     QCOMPARE(layer->mode(), QCPLayer::lmBuffered);
-    movePointer(plot(), plot()->axisRect()->rect().center());
-    QVERIFY(!showsReadout());
-    QVERIFY(!cursorLine(plot())->visible());
+    QCOMPARE(plot()->layer(plot()->layerCount() - 1), layer);
 }
 
 void TestPlotCursor::readoutAtAPoint_data()
@@ -286,6 +296,13 @@ void TestPlotCursor::hoverRedrawsOnlyTheCursorLayer()
     QCOMPARE(withoutReadout.pixelColor(0, 0), QColor(Qt::white));
     QCOMPARE(withoutReadout.pixelColor(withoutReadout.width() - 1, withoutReadout.height() - 1),
              QColor(Qt::white));
+
+    // The first hover over curves makes the readout's layer, and that once
+    // redraws the whole plot; every move after it redraws the layer alone.
+    movePointer(plot(), pointAt(plot(), 650350.0));
+    QVERIFY(showsReadout());
+    pointerLeaves(plot());
+    WAIT_COMPARE(plot()->grab().toImage(), withoutReadout);
 
     QSignalSpy fullRedraws(plot(), &QCustomPlot::afterReplot);
     PaintCounter paints(plot());

@@ -16,7 +16,9 @@ namespace {
 // the axis rect.
 constexpr double readoutGap = 4.0;
 const QMargins readoutPadding(4, 1, 4, 1);
-const QColor readoutBackground(255, 255, 255, 224);
+// Opaque: an opaque box is filled as plain pixels, where a translucent one is
+// blended pixel by pixel at every pointer move.
+const QColor readoutBackground(Qt::white);
 const QColor lineColour(96, 96, 96);
 // Pixels around the line and the texts that antialiasing and rounding may touch.
 constexpr int paintMargin = 2;
@@ -82,7 +84,7 @@ PlotCursor::PlotCursor(QCustomPlot *plot, const QStringList &channelNames,
 {
     setObjectName(QStringLiteral("plotCursor"));
     new PlotGround(plot);
-    createItems();
+    shareOverlayBuffer();
     // Moves without a button pressed reach the plot only while it tracks the mouse.
     plot->setMouseTracking(true);
     plot->installEventFilter(this);
@@ -106,14 +108,33 @@ QString PlotCursor::layerName()
     return QStringLiteral("cursor");
 }
 
-void PlotCursor::createItems()
+// The overlay layer holds only the selection rectangle, which this plot never
+// draws. As a buffer of its own it would be cleared at every full redraw and
+// blended into every repaint for nothing; as a logical layer it shares the
+// buffer of the layers under it.
+void PlotCursor::shareOverlayBuffer()
 {
-    // The overlay layer holds only the selection rectangle, which this plot
-    // never draws. As a buffer of its own it would be cleared at every full
-    // redraw and blended into every repaint for nothing; as a logical layer
-    // it shares the buffer of the layers under it.
     if (QCPLayer *overlay = plot->layer(QStringLiteral("overlay")))
         overlay->setMode(QCPLayer::lmLogical);
+}
+
+// The line, the texts and their layer are made when the pointer first comes
+// over the curves: a window that is never hovered, and every window until it
+// is, draws and blends no buffer for them (the start-up's first frame among
+// them).
+bool PlotCursor::haveItems()
+{
+    if (itemsMade)
+        return !layer.isNull();
+    if (!pointerOver || !referenceGraph())
+        return false;
+    createItems();
+    itemsMade = true;
+    return true;
+}
+
+void PlotCursor::createItems()
+{
     plot->addLayer(layerName(), plot->layer(plot->layerCount() - 1), QCustomPlot::limAbove);
     layer = plot->layer(layerName());
     layer->setMode(QCPLayer::lmBuffered);
@@ -122,6 +143,9 @@ void PlotCursor::createItems()
     line->setLayer(layer);
     line->setSelectable(false);
     line->setPen(QPen(lineColour, 0, Qt::DashLine));
+    // One crisp column of pixels, drawn at every pointer move: cheaper than
+    // an antialiased line smeared over two columns, and easier to read.
+    line->setAntialiased(false);
     // Vertical: at the point's frequency, from the top of the axis rect to its bottom.
     for (QCPItemPosition *end : {line->point1, line->point2}) {
         end->setTypeX(QCPItemPosition::ptPlotCoords);
@@ -140,6 +164,10 @@ void PlotCursor::createItems()
         text->setSelectable(false);
         text->setPadding(readoutPadding);
         text->setBrush(readoutBackground);
+        // Without antialiasing the box is filled as whole pixels, at a fraction
+        // of the cost of an antialiased fill; the letters keep their own
+        // (text) antialiasing.
+        text->setAntialiased(false);
         text->setFont(readoutFont(text->font()));
         text->position->setType(QCPItemPosition::ptAbsolute);
         text->position->setParentAnchor(line->point1);
@@ -157,7 +185,7 @@ void PlotCursor::createItems()
 
 bool PlotCursor::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != plot || !layer)
+    if (watched != plot || (itemsMade && !layer))
         return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::MouseMove: {
@@ -182,6 +210,8 @@ void PlotCursor::pointerMoved(const QPoint &position, bool buttonPressed)
 {
     pointer = position;
     pointerOver = !buttonPressed && plot->axisRect()->rect().contains(position);
+    if (!haveItems())
+        return;
     const int before = shownPoint;
     refresh();
     if (shownPoint != before)
@@ -217,6 +247,8 @@ const QCPGraph *PlotCursor::referenceGraph() const
 
 void PlotCursor::refresh()
 {
+    if (!layer)
+        return;
     const QCPGraph *reference = pointerOver ? referenceGraph() : nullptr;
     const int point =
         reference ? nearestPoint(*reference->data(), plot->xAxis->pixelToCoord(pointer.x())) : -1;

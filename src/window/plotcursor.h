@@ -22,9 +22,9 @@ class QCustomPlot;
 // texts reads that point's frequency and each enabled channel's reading, in
 // the colour of the channel's curve.
 //
-// Line and texts live on a buffered layer of their own: a pointer move redraws
-// only that layer, and the window repaints only where the readout stood before
-// and stands now. For those repaints to be cheap, the plot's white ground is
+// Line and texts live on a buffered layer of their own, made when the pointer
+// first comes over the curves: a pointer move redraws only that layer, and
+// the window repaints only where the readout stood before and stands now. For those repaints to be cheap, the plot's white ground is
 // painted by a plain fill (PlotGround) rather than by the plot itself.
 //
 // A full redraw of the plot (a refresh tick, a drag, a zoom, a resize) reads
@@ -58,6 +58,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void shareOverlayBuffer();
+    bool haveItems();
     void createItems();
     bool isShown() const;
     void pointerMoved(const QPoint &position, bool buttonPressed);
@@ -71,8 +73,10 @@ private:
     QVector<QRect> readoutRects() const;
 
     QCustomPlot *plot;
-    // Null once the plot has begun to destroy its layers and items.
+    // Made when the pointer first comes over the curves; null until then, and
+    // once the plot has begun to destroy its layers and items.
     QPointer<QCPLayer> layer;
+    bool itemsMade = false;
     QCPItemStraightLine *line = nullptr;
     QVector<QCPItemText *> texts; // the frequency, then one per channel
     double rowHeight = 0.0;       // of a text with its padding, in pixels
