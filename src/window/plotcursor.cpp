@@ -2,13 +2,13 @@
 
 #include "measurementtext.h"
 #include "plotground.h"
+#include "readouttext.h"
 
 #include <QEvent>
 #include <QMouseEvent>
 #include <qcustomplot.h>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -159,11 +159,12 @@ void PlotCursor::createItems()
     // The frequency, then one row per channel, beside the top of the line
     // (arrangeBeside picks the side).
     for (int row = 0; row <= channelNames.size(); ++row) {
-        auto *text = new QCPItemText(plot);
+        auto *text = new ReadoutText(plot);
         text->setLayer(layer);
         text->setSelectable(false);
         text->setPadding(readoutPadding);
         text->setBrush(readoutBackground);
+        text->setTextAlignment(Qt::AlignLeft | Qt::AlignTop);
         // Without antialiasing the box is filled as whole pixels, at a fraction
         // of the cost of an antialiased fill; the letters keep their own
         // (text) antialiasing.
@@ -173,12 +174,7 @@ void PlotCursor::createItems()
         text->position->setParentAnchor(line->point1);
         texts.append(text);
     }
-    // Shaping or not, a line is as high. The font as the plot's other texts
-    // have it is loaded already: measuring that one spares the start-up a
-    // font lookup.
-    QFont shapedFont = texts[0]->font();
-    shapedFont.setStyleStrategy(QFont::PreferDefault);
-    rowHeight = QFontMetricsF(shapedFont).height() + readoutPadding.top() + readoutPadding.bottom();
+    rowHeight = texts[0]->boxSize().height();
     arrangeBeside(false);
     setShown(false);
 }
@@ -283,16 +279,14 @@ void PlotCursor::showPoint(int point, const QCPGraph &reference)
     arrangeBeside(linePixel > plot->axisRect()->rect().center().x());
 }
 
-// The width of the widest text in use, with its padding: what a repaint of
-// the readout's place must cover. Cheaper than asking the items, which lay
-// their texts out again for every corner asked for.
+// The width of the widest box in use: what a repaint of the readout's place
+// must cover. The items' anchors would tell it too, but they lay their texts
+// out again for every corner asked for.
 void PlotCursor::measureReadoutWidth()
 {
-    const QFontMetricsF metrics(texts[0]->font());
-    double widest = 0.0;
+    readoutWidth = 0.0;
     for (int row = 0; row < rows; ++row)
-        widest = std::max(widest, metrics.horizontalAdvance(texts[row]->text()));
-    readoutWidth = std::ceil(widest) + readoutPadding.left() + readoutPadding.right();
+        readoutWidth = std::max(readoutWidth, texts[row]->boxSize().width());
 }
 
 // The rows stand one under the other, each placed from the top of the line

@@ -12,9 +12,9 @@
 
 class QCPGraph;
 class QCPItemStraightLine;
-class QCPItemText;
 class QCPLayer;
 class QCustomPlot;
+class ReadoutText;
 
 // The cursor readout over the response curves. While the plot holds curves
 // and the pointer rests over its axis rect with no button pressed, a vertical
@@ -24,8 +24,10 @@ class QCustomPlot;
 //
 // Line and texts live on a buffered layer of their own, made when the pointer
 // first comes over the curves: a pointer move redraws only that layer, and
-// the window repaints only where the readout stood before and stands now. For those repaints to be cheap, the plot's white ground is
-// painted by a plain fill (PlotGround) rather than by the plot itself.
+// the window repaints only where the readout stood before and stands now.
+// For those repaints to be cheap, the plot's white ground is painted by a
+// plain fill (PlotGround) rather than by the plot itself. Each line of the
+// readout is a ReadoutText, a text item cheaper to draw.
 //
 // A full redraw of the plot (a refresh tick, a drag, a zoom, a resize) reads
 // the point under the pointer again from the curves it is about to draw, so
@@ -78,7 +80,7 @@ private:
     QPointer<QCPLayer> layer;
     bool itemsMade = false;
     QCPItemStraightLine *line = nullptr;
-    QVector<QCPItemText *> texts; // the frequency, then one per channel
+    QVector<ReadoutText *> texts; // the frequency, then one per channel
     double rowHeight = 0.0;       // of a text with its padding, in pixels
     double readoutWidth = 0.0;    // of the widest text in use with its padding, in pixels
     bool readoutLeftOfLine = false;
