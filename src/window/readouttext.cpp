@@ -17,7 +17,7 @@ QSizeF ReadoutText::boxSize() const
     }
     const QMargins pad = padding();
     return QSizeF(std::ceil(measuredAdvance) + pad.left() + pad.right(),
-                  metrics.height() + pad.top() + pad.bottom());
+                  std::ceil(metrics.height()) + pad.top() + pad.bottom());
 }
 
 void ReadoutText::draw(QCPPainter *painter)

@@ -17,7 +17,7 @@ class ReadoutText : public QCPItemText
 public:
     explicit ReadoutText(QCustomPlot *plot);
 
-    // The box's size, padding included, in pixels.
+    // The box's size, padding included, in whole pixels.
     QSizeF boxSize() const;
 
 protected:
