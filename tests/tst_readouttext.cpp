@@ -91,22 +91,29 @@ private slots:
 void TestReadoutText::textBoxAsThePlotsTextItemStandsIt_data()
 {
     QTest::addColumn<QString>("words");
+    QTest::addColumn<QString>("label"); // drawn from its picture
     QTest::addColumn<int>("alignment");
-    QTest::newRow("right of a line") << "650.350 kHz" << int(Qt::AlignLeft | Qt::AlignTop);
-    QTest::newRow("left of a line") << "Chanel3 1002" << int(Qt::AlignRight | Qt::AlignTop);
-    QTest::newRow("centred") << "Chanel1 \u2014" << int(Qt::AlignCenter);
-    QTest::newRow("in dB") << "Chanel4 -12.34 dB" << int(Qt::AlignRight | Qt::AlignBottom);
+    const int right = Qt::AlignLeft | Qt::AlignTop;
+    QTest::newRow("frequency, right of a line") << "650.350 kHz" << "" << right;
+    QTest::newRow("channel, left of a line")
+        << "Chanel3 1002" << "Chanel3 " << int(Qt::AlignRight | Qt::AlignTop);
+    QTest::newRow("centred, a gap") << "Chanel1 \u2014" << "Chanel1 " << int(Qt::AlignCenter);
+    QTest::newRow("in dB") << "Chanel4 -12.34 dB" << "Chanel4 "
+                           << int(Qt::AlignRight | Qt::AlignBottom);
+    QTest::newRow("a label the text does not start with") << "Chanel3 77" << "Chanel2 " << right;
 }
 
 void TestReadoutText::textBoxAsThePlotsTextItemStandsIt()
 {
     QFETCH(QString, words);
+    QFETCH(QString, label);
     QFETCH(int, alignment);
     auto plain = bareQuietPlot();
     placeText(new QCPItemText(plain.get()), words, Qt::Alignment(alignment));
     auto readout = bareQuietPlot();
     auto *text = new ReadoutText(readout.get());
     placeText(text, words, Qt::Alignment(alignment));
+    text->setLabel(label);
 
     const QImage expected = picture(*plain);
     const QImage image = picture(*readout);

@@ -268,9 +268,10 @@ void PlotCursor::showPoint(int point, const QCPGraph &reference)
         const QCPGraph *graph = plot->graph(ch);
         if (!channelEnabled(ch) || point >= graph->data()->size())
             continue;
-        QCPItemText *text = texts[rows++];
-        text->setText(channelNames[ch] + QLatin1Char(' ') +
-                      valueText(ch, point, graph->data()->at(point)->value));
+        ReadoutText *text = texts[rows++];
+        const QString label = channelNames[ch] + QLatin1Char(' ');
+        text->setLabel(label);
+        text->setText(label + valueText(ch, point, graph->data()->at(point)->value));
         text->setColor(graph->pen().color());
     }
     measureReadoutWidth();

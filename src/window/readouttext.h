@@ -1,6 +1,9 @@
 #ifndef TARVELO_READOUTTEXT_H
 #define TARVELO_READOUTTEXT_H
 
+#include <QColor>
+#include <QFont>
+#include <QImage>
 #include <QString>
 #include <qcustomplot.h>
 
@@ -20,10 +23,22 @@ public:
     // The box's size, padding included, in whole pixels.
     QSizeF boxSize() const;
 
+    // The start of the text that stays as it is from one text to the next
+    // (a channel's name): drawn once into a picture, and copied from there
+    // while the text starts with it. Empty: none.
+    void setLabel(const QString &label);
+
 protected:
     void draw(QCPPainter *painter) override;
 
 private:
+    const QImage &labelPicture(qreal pixelRatio) const;
+
+    QString label;
+    mutable QImage picture; // the label as last drawn, and what it was drawn with
+    mutable QFont pictureFont;
+    mutable QColor pictureColour;
+    mutable double labelAdvance = 0.0; // of the label in pictureFont
     mutable QString measuredText;
     mutable QFont measuredFont;
     mutable double measuredAdvance = 0.0;
