@@ -4,6 +4,8 @@
 
 #include "readouttext.h"
 
+#include <QBuffer>
+#include <QPdfWriter>
 #include <QtTest>
 #include <qcustomplot.h>
 
@@ -86,6 +88,7 @@ class TestReadoutText : public QObject
 private slots:
     void textBoxAsThePlotsTextItemStandsIt_data();
     void textBoxAsThePlotsTextItemStandsIt();
+    void labelStaysTextInAPdf();
 };
 
 void TestReadoutText::textBoxAsThePlotsTextItemStandsIt_data()
@@ -94,13 +97,16 @@ void TestReadoutText::textBoxAsThePlotsTextItemStandsIt_data()
     QTest::addColumn<QString>("label"); // drawn from its picture
     QTest::addColumn<int>("alignment");
     const int right = Qt::AlignLeft | Qt::AlignTop;
-    QTest::newRow("frequency, right of a line") << "650.350 kHz" << "" << right;
-    QTest::newRow("channel, left of a line")
-        << "Chanel3 1002" << "Chanel3 " << int(Qt::AlignRight | Qt::AlignTop);
-    QTest::newRow("centred, a gap") << "Chanel1 \u2014" << "Chanel1 " << int(Qt::AlignCenter);
-    QTest::newRow("in dB") << "Chanel4 -12.34 dB" << "Chanel4 "
-                           << int(Qt::AlignRight | Qt::AlignBottom);
-    QTest::newRow("a label the text does not start with") << "Chanel3 77" << "Chanel2 " << right;
+    QTest::newRow("frequency, right of a line") << "650.350 kHz"
+                                                << "" << right;
+    QTest::newRow("channel, left of a line") << "Chanel3 1002"
+                                             << "Chanel3 " << int(Qt::AlignRight | Qt::AlignTop);
+    QTest::newRow("centred, a gap") << "Chanel1 \u2014"
+                                    << "Chanel1 " << int(Qt::AlignCenter);
+    QTest::newRow("in dB") << "Chanel4 -12.34 dB"
+                           << "Chanel4 " << int(Qt::AlignRight | Qt::AlignBottom);
+    QTest::newRow("a label the text does not start with") << "Chanel3 77"
+                                                          << "Chanel2 " << right;
 }
 
 void TestReadoutText::textBoxAsThePlotsTextItemStandsIt()
@@ -125,6 +131,26 @@ void TestReadoutText::textBoxAsThePlotsTextItemStandsIt()
     QVERIFY(!letters.isEmpty());
     QCOMPARE(letters, inkOf(expected));
     QVERIFY(box.marginsRemoved(QMargins(padding.left(), 0, padding.right(), 0)).contains(letters));
+}
+
+// A PDF of the plot keeps the readout as text: no picture of the label in it.
+void TestReadoutText::labelStaysTextInAPdf()
+{
+    auto plot = bareQuietPlot();
+    auto *text = new ReadoutText(plot.get());
+    placeText(text, QStringLiteral("Chanel2 737"), Qt::AlignLeft | Qt::AlignTop);
+    text->setLabel(QStringLiteral("Chanel2 "));
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&pdf);
+        writer.setPageSize(QPageSize(QSizeF(plot->width(), plot->height()), QPageSize::Point));
+        writer.setPageMargins(QMarginsF());
+        QCPPainter painter(&writer);
+        plot->toPainter(&painter, plot->width(), plot->height());
+    }
+    QVERIFY(pdf.data().startsWith("%PDF-"));
+    QVERIFY(!pdf.data().contains("/Subtype /Image"));
 }
 
 QTEST_MAIN(TestReadoutText)

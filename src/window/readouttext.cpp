@@ -1,6 +1,7 @@
 #include "readouttext.h"
 
 #include <QFontMetricsF>
+#include <QPaintEngine>
 #include <QPainter>
 
 #include <cmath>
@@ -88,7 +89,9 @@ void ReadoutText::draw(QCPPainter *painter)
     const QMargins pad = padding();
     QPointF textAt(topLeft.x() + pad.left(), topLeft.y() + pad.top());
     QString rest = text();
-    if (!label.isEmpty() && rest.startsWith(label)) {
+    // Only into pixels: a PDF keeps its texts as text.
+    const bool intoPixels = painter->paintEngine()->type() == QPaintEngine::Raster;
+    if (intoPixels && !label.isEmpty() && rest.startsWith(label)) {
         painter->drawImage(textAt - QPointF(pictureMargin, 0),
                            labelPicture(painter->device()->devicePixelRatioF()));
         textAt.rx() += labelAdvance;

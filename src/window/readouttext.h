@@ -25,7 +25,7 @@ public:
 
     // The start of the text that stays as it is from one text to the next
     // (a channel's name): drawn once into a picture, and copied from there
-    // while the text starts with it. Empty: none.
+    // while the text starts with it, on a raster device. Empty: none.
     void setLabel(const QString &label);
 
 protected:
