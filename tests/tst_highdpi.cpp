@@ -145,7 +145,14 @@ void TestHighDpi::plotDrawnAtTheScreensResolution()
     QCOMPARE(withReadout.size(), curves.size());
     QVERIFY(withReadout != curves);
     QVERIFY(hasDetailFinerThanALogicalPixel(withReadout, curves));
+
+    // A move redraws the readout's layer only where the readout stood and
+    // stands, in whole device pixels: nothing of its old place stays behind.
+    movePointer(plot(), pointAt(plot(), 500000));
+    movePointer(plot(), pointAt(plot(), 650000));
+    QCOMPARE(plot()->grab().toImage(), withReadout);
     pointerLeaves(plot());
+    QCOMPARE(plot()->grab().toImage(), curves);
     clickStartStop(*inspect);
 }
 

@@ -332,6 +332,15 @@ void TestPlotCursor::hoverRedrawsOnlyTheCursorLayer()
     QCOMPARE(plotOnScreen(plot()), plotRepaintedWhole(plot()));
     QCOMPARE(plot()->grab().toImage(), withoutReadout);
     QCOMPARE(fullRedraws.count(), 0);
+
+    // What the moves left in the readout's layer is what a full redraw
+    // draws there: nothing of the places the readout left behind.
+    movePointer(plot(), pointAt(plot(), 650350.0 + 100 * step));
+    movePointer(plot(), pointAt(plot(), 650350.0));
+    QVERIFY(showsReadout());
+    const QImage afterMoves = plotRepaintedWhole(plot());
+    plot()->replot(QCustomPlot::rpImmediateRefresh);
+    QCOMPARE(plotRepaintedWhole(plot()), afterMoves);
 }
 
 void TestPlotCursor::readoutGoesAway_data()

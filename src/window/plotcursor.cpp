@@ -1,7 +1,8 @@
 #include "plotcursor.h"
 
+#include "layerredraw.h"
 #include "measurementtext.h"
-#include "plotground.h"
+#include "plotpaint.h"
 #include "readouttext.h"
 
 #include <QEvent>
@@ -83,7 +84,7 @@ PlotCursor::PlotCursor(QCustomPlot *plot, const QStringList &channelNames,
       valueText([](int, int, double value) { return readingText(value); })
 {
     setObjectName(QStringLiteral("plotCursor"));
-    new PlotGround(plot);
+    new PlotPaint(plot);
     shareOverlayBuffer();
     // Moves without a button pressed reach the plot only while it tracks the mouse.
     plot->setMouseTracking(true);
@@ -311,18 +312,17 @@ void PlotCursor::setShown(bool shown)
         texts[row]->setVisible(shown && row < rows);
 }
 
-// Redraws the layer's buffer, then repaints the plot only where the readout
-// stood and where it stands now: blending all the plot's buffers over the
-// whole widget would cost a good part of a full redraw. Each rectangle is
-// repainted on its own: painting them together, through a clip of several
-// rectangles, takes the painter's slow path for every buffer blended.
+// Redraws the layer's buffer where the readout stood and now stands, then
+// repaints the plot only there: blending all the plot's buffers over the
+// whole widget would cost a good part of a full redraw. The places are
+// repainted in one paint event, rectangle by rectangle (PlotPaint).
 void PlotCursor::redrawLayer()
 {
     if (!layer)
         return;
     const QVector<QRect> before = drawnRects;
     const int fullRedrawsBefore = fullRedraws;
-    {
+    if (!redrawLayerWithin(*layer, before)) {
         // The layer asks for a repaint of the whole plot.
         const HeldRepaints held(plot);
         layer->replot();
@@ -334,8 +334,10 @@ void PlotCursor::redrawLayer()
         return;
     }
     drawnRects = readoutRects();
+    QRegion places;
     for (const QRect &rect : before + drawnRects)
-        plot->repaint(rect);
+        places += rect;
+    plot->repaint(places);
 }
 
 // Where the shown line and texts cover the plot: the texts with the line

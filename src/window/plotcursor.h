@@ -26,7 +26,7 @@ class ReadoutText;
 // first comes over the curves: a pointer move redraws only that layer, and
 // the window repaints only where the readout stood before and stands now.
 // For those repaints to be cheap, the plot's white ground is painted by a
-// plain fill (PlotGround) rather than by the plot itself. Each line of the
+// plain fill (PlotPaint) rather than by the plot itself. Each line of the
 // readout is a ReadoutText, a text item cheaper to draw.
 //
 // A full redraw of the plot (a refresh tick, a drag, a zoom, a resize) reads

@@ -44,7 +44,7 @@ bool PlotPicture::paint(QPaintDevice *device) const
     QPainter painter;
     if (!painter.begin(device))
         return false;
-    // The plot leaves its ground to the widget (PlotGround), which paints it white.
+    // The plot leaves its ground to the widget (PlotPaint), which paints it white.
     painter.fillRect(QRect(QPoint(0, 0), plot->size()), Qt::white);
     painter.drawPicture(0, 0, picture);
     return painter.end();
