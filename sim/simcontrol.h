@@ -27,6 +27,12 @@
 extern "C" {
 #endif
 
+// A program that loads the simulator in a process of its own (tarvelo-sweep
+// --demo, say) can be steered at load by the environment, where nothing
+// calls these controls: TARVELO_SIM_TRANSFER_US (below), TARVELO_SIM_NOISE
+// (amplitude; 0 turns the noise off), TARVELO_SIM_PRESENT=0 (no device) and
+// TARVELO_SIM_FAIL_AFTER=n (as fail_after(n)).
+
 // Back to the defaults: device present, no faults (hostile mode off, no
 // refused opens, short answers or forced readings, fault counts 0), transfers
 // not held, 1000 us per transfer, log off and empty, generator at 0 Hz, no

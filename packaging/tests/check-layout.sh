@@ -41,6 +41,11 @@ check "device/libhidapi.so points to $system_hidapi (is $device_target)" test "$
 check "device/libhidapi.so resolves on this system" test -e "$device_target"
 check "the system library is hidapi" bash -c 'nm -D --defined-only "$1" | grep -qw hid_open' _ "$(readlink -f "$device_target")"
 
+sweep=$stage$bindir/tarvelo-sweep
+check "$bindir/tarvelo-sweep is the command line itself, on PATH" bash -c 'test -x "$1" && ! head -c2 "$1" | grep -q "#!"' _ "$sweep"
+check "tarvelo-sweep --demo finds the staged simulator beside it" bash -c '"$1" --demo --list | grep -q "^simulator	"' _ "$sweep"
+check "tarvelo-sweep has its manual page" test -f "$stage$datadir/man/man1/tarvelo-sweep.1.gz"
+
 demo_lib=$stage$program_dir/demo/libhidapi.so
 check "demo/libhidapi.so is a file" test -f "$demo_lib" -a ! -L "$demo_lib"
 check "demo/libhidapi.so is the simulator" bash -c 'nm -D --defined-only "$1" | grep -qw tarvelo_sim_reset' _ "$demo_lib"

@@ -11,6 +11,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <new>
 
@@ -25,6 +27,7 @@
 #define TARVELO_SIM_WITHOUT_hid_get_feature_report
 #define TARVELO_SIM_WITHOUT_hid_close
 #define TARVELO_SIM_WITHOUT_hid_read_timeout
+#define TARVELO_SIM_WITHOUT_ENUMERATION
 #endif
 
 // hidapi's types, declared here: the simulator is hidapi as far as the program
@@ -32,7 +35,23 @@
 extern "C" {
 struct hid_device_;
 typedef struct hid_device_ hid_device;
-struct hid_device_info;
+
+// hidapi's list entry, as far as 0.13 has it.
+struct hid_device_info
+{
+    char *path;
+    unsigned short vendor_id;
+    unsigned short product_id;
+    wchar_t *serial_number;
+    unsigned short release_number;
+    wchar_t *manufacturer_string;
+    wchar_t *product_string;
+    unsigned short usage_page;
+    unsigned short usage;
+    int interface_number;
+    struct hid_device_info *next;
+    int bus_type;
+};
 }
 
 struct hid_device_
@@ -44,6 +63,12 @@ namespace {
 
 constexpr unsigned short instrumentVendorId = 0x16C0;
 constexpr unsigned short instrumentProductId = 0x05DF;
+
+// The path hid_enumerate gives the instrument and hid_open_path takes.
+[[maybe_unused]] constexpr char simulatorPath[] = "simulator";
+[[maybe_unused]] wchar_t simulatorSerial[] = L"SIM0001";
+[[maybe_unused]] wchar_t simulatorManufacturer[] = L"Tarvelo";
+[[maybe_unused]] wchar_t simulatorProduct[] = L"Tarvelo instrument (simulator)";
 
 // Never destroyed: the program's worker thread may still be in a transfer
 // while the process runs its exit handlers.
@@ -61,6 +86,44 @@ InstrumentLink &instrument = *new InstrumentLink;
 #else
     return reinterpret_cast<uintptr_t>(device) ^ ~uintptr_t(0x5A5A5A5Au);
 #endif
+}
+
+// A whole number from the environment, or `fallback`.
+long environmentNumber(const char *name, long fallback)
+{
+    const char *text = std::getenv(name);
+    if (!text || !*text)
+        return fallback;
+    char *end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    return *end == '\0' ? value : fallback;
+}
+
+// Settings for a program that loads the simulator in a process of its own,
+// where no test can call the controls (simcontrol.h): applied once, at load,
+// after the link above has been made (in the order of this file).
+bool applyEnvironment()
+{
+    const long noise = environmentNumber("TARVELO_SIM_NOISE", -1);
+    if (noise >= 0)
+        instrument.setNoise(static_cast<int>(noise), 1);
+    if (environmentNumber("TARVELO_SIM_PRESENT", 1) == 0)
+        instrument.setPresent(false);
+    const long failAfter = environmentNumber("TARVELO_SIM_FAIL_AFTER", -1);
+    if (failAfter >= 0)
+        instrument.failAfter(static_cast<int>(failAfter));
+    return true;
+}
+[[maybe_unused]] const bool environmentApplied = applyEnvironment();
+
+[[maybe_unused]] hid_device *openInstrument()
+{
+    hid_device *device = new (std::nothrow) hid_device;
+    if (device && !instrument.connect(connectionOf(device))) {
+        delete device;
+        return nullptr;
+    }
+    return device;
 }
 
 } // namespace
@@ -184,12 +247,7 @@ TARVELO_SIM_EXPORT hid_device *hid_open(unsigned short vendor_id, unsigned short
 {
     if (vendor_id != instrumentVendorId || product_id != instrumentProductId)
         return nullptr;
-    hid_device *device = new (std::nothrow) hid_device;
-    if (device && !instrument.connect(connectionOf(device))) {
-        delete device;
-        return nullptr;
-    }
-    return device;
+    return openInstrument();
 }
 #endif
 
@@ -246,18 +304,48 @@ TARVELO_SIM_EXPORT int hid_exit(void)
     return 0;
 }
 
-TARVELO_SIM_EXPORT struct hid_device_info *hid_enumerate(unsigned short /*vendor_id*/,
-                                                         unsigned short /*product_id*/)
+// hid_enumerate and hid_open_path: the one instrument, while it is
+// present, under the path "simulator". A build without them stands for a
+// library that can measure but not list.
+#ifndef TARVELO_SIM_WITHOUT_ENUMERATION
+TARVELO_SIM_EXPORT struct hid_device_info *hid_enumerate(unsigned short vendor_id,
+                                                         unsigned short product_id)
 {
-    return nullptr;
+    const bool wanted = (vendor_id == 0 || vendor_id == instrumentVendorId) &&
+                        (product_id == 0 || product_id == instrumentProductId);
+    if (!wanted || !instrument.isPresent())
+        return nullptr;
+    auto *info = new (std::nothrow) hid_device_info{};
+    if (!info)
+        return nullptr;
+    info->path = const_cast<char *>(simulatorPath);
+    info->vendor_id = instrumentVendorId;
+    info->product_id = instrumentProductId;
+    info->serial_number = simulatorSerial;
+    info->release_number = 0x0100;
+    info->manufacturer_string = simulatorManufacturer;
+    info->product_string = simulatorProduct;
+    info->usage_page = 0xFF00;
+    info->usage = 1;
+    return info;
 }
 
-TARVELO_SIM_EXPORT void hid_free_enumeration(struct hid_device_info * /*devs*/) {}
-
-TARVELO_SIM_EXPORT hid_device *hid_open_path(const char * /*path*/)
+TARVELO_SIM_EXPORT void hid_free_enumeration(struct hid_device_info *devs)
 {
-    return nullptr;
+    while (devs) {
+        hid_device_info *next = devs->next;
+        delete devs;
+        devs = next;
+    }
 }
+
+TARVELO_SIM_EXPORT hid_device *hid_open_path(const char *path)
+{
+    if (!path || std::strcmp(path, simulatorPath) != 0)
+        return nullptr;
+    return openInstrument();
+}
+#endif
 
 #ifndef TARVELO_SIM_WITHOUT_hid_close
 TARVELO_SIM_EXPORT void hid_close(hid_device *dev)

@@ -17,16 +17,33 @@
 
 namespace {
 
-constexpr const char *usbDevicePath = "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-1";
-constexpr const char *interfacePath = "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1:1.0";
-constexpr const char *hidDevicePath =
-    "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1:1.0/0003:16C0:05DF.0001";
-// The node under the hid device: hidraw0, or hidraw1 for a device put back
-// as a second node.
-std::string hidrawNodePath(int node)
+// Where an instrument sits in the device tree: the first (index 0) on USB
+// port 1, as hid device 0001, with the nodes hidraw0 and hidraw1; a second
+// (index 1) on port 2, as 0002, with hidraw2 and hidraw3.
+struct DeviceLayout
 {
-    return std::string(hidDevicePath) + "/hidraw/hidraw" + std::to_string(node);
-}
+    int index = 0;
+
+    std::string port() const { return std::to_string(index + 1); }
+    std::string usbDevicePath() const
+    {
+        return "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-" + port();
+    }
+    std::string interfacePath() const { return usbDevicePath() + "/1-" + port() + ":1.0"; }
+    std::string hidDeviceName() const { return "0003:16C0:05DF.000" + port(); }
+    std::string hidDevicePath() const { return interfacePath() + "/" + hidDeviceName(); }
+    // The kernel's number of the node the device has as its `node`-th (0 or 1).
+    int nodeNumber(int node) const { return index * HidrawInstrument::nodeCount + node; }
+    std::string hidrawNodePath(int node) const
+    {
+        return hidDevicePath() + "/hidraw/hidraw" + std::to_string(nodeNumber(node));
+    }
+    std::string nodeDevicePath(int node) const
+    {
+        return "/dev/hidraw" + std::to_string(nodeNumber(node));
+    }
+    std::string serial() const { return "TV000" + port(); }
+};
 
 // A vendor-defined collection with one 8-byte feature report, as the
 // instrument describes itself; with the report number that makes the 9-byte
@@ -60,13 +77,13 @@ std::string hex(const unsigned char *bytes, size_t size)
 // parent), the hid device with its uevent keys, the USB interface and the
 // USB device. hidapi needs DEVNAME on the node and HID_UNIQ (even empty) on
 // the parent; the node itself comes from the N: line.
-std::string deviceDescription(int node)
+std::string deviceDescription(const DeviceLayout &layout, int node)
 {
-    const std::string usb = usbDevicePath;
-    const std::string interface = interfacePath;
-    const std::string hid = hidDevicePath;
-    const std::string name = "hidraw" + std::to_string(node);
-    return "P: " + hidrawNodePath(node).substr(4) +
+    const std::string usb = layout.usbDevicePath();
+    const std::string interface = layout.interfacePath();
+    const std::string hid = layout.hidDevicePath();
+    const std::string name = "hidraw" + std::to_string(layout.nodeNumber(node));
+    return "P: " + layout.hidrawNodePath(node).substr(4) +
            "\n"
            "N: " +
            name +
@@ -75,7 +92,9 @@ std::string deviceDescription(int node)
            name +
            "\n"
            "E: SUBSYSTEM=hidraw\n"
-           "L: device=../../../0003:16C0:05DF.0001\n"
+           "L: device=../../../" +
+           layout.hidDeviceName() +
+           "\n"
            "\n"
            "P: " +
            hid.substr(4) +
@@ -83,8 +102,12 @@ std::string deviceDescription(int node)
            "E: SUBSYSTEM=hid\n"
            "E: HID_ID=0003:000016C0:000005DF\n"
            "E: HID_NAME=Tarvelo instrument\n"
-           "E: HID_UNIQ=\n"
-           "E: HID_PHYS=usb-0000:00:14.0-1/input0\n"
+           "E: HID_UNIQ=" +
+           layout.serial() +
+           "\n"
+           "E: HID_PHYS=usb-0000:00:14.0-" +
+           layout.port() +
+           "/input0\n"
            "H: report_descriptor=" +
            hex(reportDescriptor, sizeof reportDescriptor) +
            "\n"
@@ -106,12 +129,10 @@ std::string deviceDescription(int node)
            "A: bcdDevice=0100\n"
            "A: manufacturer=Tarvelo\n"
            "A: product=Tarvelo instrument\n"
+           "A: serial=" +
+           layout.serial() +
+           "\n"
            "\n";
-}
-
-std::string nodeDevicePath(int node)
-{
-    return "/dev/hidraw" + std::to_string(node);
 }
 
 } // namespace
@@ -122,6 +143,8 @@ std::string nodeDevicePath(int node)
 // mutex, which the thread sanitizer sees, unlike GLib's own locks).
 struct HidrawInstrument::Emulation
 {
+    DeviceLayout layout;
+    // Shared with the other instrument of the testbed, if any (a reference each).
     UMockdevTestbed *testbed = nullptr;
     UMockdevIoctlBase *handler = nullptr;
     InstrumentLink link;
@@ -142,7 +165,7 @@ struct HidrawInstrument::Emulation
     int descriptorQueries = 0;
     int reads = 0;
 
-    bool setUp();
+    bool setUp(UMockdevTestbed *shared);
     void tearDown();
     bool addDevice(int nodeNumber);
 
@@ -202,9 +225,9 @@ void onClientGone(gpointer emulation, GObject *client)
 
 } // namespace
 
-bool HidrawInstrument::Emulation::setUp()
+bool HidrawInstrument::Emulation::setUp(UMockdevTestbed *shared)
 {
-    testbed = umockdev_testbed_new();
+    testbed = shared ? UMOCKDEV_TESTBED(g_object_ref(shared)) : umockdev_testbed_new();
     handler = umockdev_ioctl_base_new();
     g_signal_connect(handler, "handle-ioctl", G_CALLBACK(onIoctl), this);
     g_signal_connect(handler, "handle-read", G_CALLBACK(onRead), this);
@@ -214,8 +237,8 @@ bool HidrawInstrument::Emulation::setUp()
     // One handler serves both nodes the device may come back as.
     for (int nodeNumber = 0; nodeNumber < nodeCount; ++nodeNumber) {
         GError *failure = nullptr;
-        if (!umockdev_testbed_attach_ioctl(testbed, nodeDevicePath(nodeNumber).c_str(), handler,
-                                           &failure)) {
+        if (!umockdev_testbed_attach_ioctl(testbed, layout.nodeDevicePath(nodeNumber).c_str(),
+                                           handler, &failure)) {
             error = std::string("cannot attach the ioctl handler: ") + failure->message;
             g_error_free(failure);
             return false;
@@ -227,7 +250,7 @@ bool HidrawInstrument::Emulation::setUp()
 bool HidrawInstrument::Emulation::addDevice(int nodeNumber)
 {
     GError *failure = nullptr;
-    if (!umockdev_testbed_add_from_string(testbed, deviceDescription(nodeNumber).c_str(),
+    if (!umockdev_testbed_add_from_string(testbed, deviceDescription(layout, nodeNumber).c_str(),
                                           &failure)) {
         error = std::string("cannot add the device: ") + failure->message;
         g_error_free(failure);
@@ -243,7 +266,8 @@ void HidrawInstrument::Emulation::tearDown()
 {
     for (int nodeNumber = 0; testbed && handler && nodeNumber < nodeCount; ++nodeNumber) {
         GError *failure = nullptr;
-        if (!umockdev_testbed_detach_ioctl(testbed, nodeDevicePath(nodeNumber).c_str(), &failure))
+        if (!umockdev_testbed_detach_ioctl(testbed, layout.nodeDevicePath(nodeNumber).c_str(),
+                                           &failure))
             g_error_free(failure);
     }
     if (handler)
@@ -410,9 +434,18 @@ void HidrawInstrument::Emulation::answerFeature(UMockdevIoctlClient *client, UMo
 
 HidrawInstrument::HidrawInstrument() : emulation(std::make_unique<Emulation>())
 {
-    if (!emulation->setUp())
+    if (!emulation->setUp(nullptr))
         emulation->error =
             emulation->error.empty() ? "cannot set up the testbed" : emulation->error;
+}
+
+HidrawInstrument::HidrawInstrument(HidrawInstrument &first)
+    : emulation(std::make_unique<Emulation>())
+{
+    emulation->layout.index = first.emulation->layout.index + 1;
+    if (!emulation->setUp(first.emulation->testbed))
+        emulation->error =
+            emulation->error.empty() ? "cannot add the second instrument" : emulation->error;
 }
 
 HidrawInstrument::~HidrawInstrument()
@@ -428,6 +461,17 @@ bool HidrawInstrument::isReady() const
 std::string HidrawInstrument::error() const
 {
     return emulation->error;
+}
+
+std::string HidrawInstrument::path() const
+{
+    std::lock_guard<std::mutex> lock(emulation->mutex);
+    return emulation->layout.nodeDevicePath(emulation->node);
+}
+
+std::string HidrawInstrument::serial() const
+{
+    return emulation->layout.serial();
 }
 
 std::string HidrawInstrument::rootDirectory() const
@@ -455,9 +499,10 @@ void HidrawInstrument::unplug()
     emulation->link.setPresent(false);
     // Children first: removing a device leaves its children's /sys/class
     // links behind, which would stand in the way of the next plug.
-    const std::string node = hidrawNodePath(nodeNumber());
-    for (const char *path : {node.c_str(), hidDevicePath, interfacePath, usbDevicePath})
-        umockdev_testbed_remove_device(emulation->testbed, path);
+    const DeviceLayout &layout = emulation->layout;
+    for (const std::string &path : {layout.hidrawNodePath(nodeNumber()), layout.hidDevicePath(),
+                                    layout.interfacePath(), layout.usbDevicePath()})
+        umockdev_testbed_remove_device(emulation->testbed, path.c_str());
 }
 
 void HidrawInstrument::plug(int nodeNumber)

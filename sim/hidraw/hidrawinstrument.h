@@ -21,11 +21,16 @@ class HidrawInstrument
 public:
     static constexpr const char *devicePath = "/dev/hidraw0";
     // The device comes back as /dev/hidraw0 or, as after the kernel gave the
-    // old number to nobody yet, /dev/hidraw1.
+    // old number to nobody yet, /dev/hidraw1 (a second instrument: 2 or 3).
     static constexpr int nodeCount = 2;
 
     // Builds the testbed with the device plugged in.
     HidrawInstrument();
+    // A second instrument, plugged in, in the testbed of `first`: on another
+    // USB port, with the serial number TV0002 and the nodes /dev/hidraw2
+    // and /dev/hidraw3 (the first has TV0001, /dev/hidraw0 and /dev/hidraw1).
+    // `first` must outlive it.
+    explicit HidrawInstrument(HidrawInstrument &first);
     ~HidrawInstrument();
 
     HidrawInstrument(const HidrawInstrument &) = delete;
@@ -48,8 +53,12 @@ public:
     // /dev/hidraw<nodeNumber>.
     void plug(int nodeNumber = 0);
     bool isPlugged() const;
-    // The node the device has (or last had): 0 or 1.
+    // The node the device has (or last had): its first (0) or second (1).
     int nodeNumber() const;
+    // That node's path, as hidapi lists it: /dev/hidraw0 for the first
+    // instrument's first node.
+    std::string path() const;
+    std::string serial() const;
 
     // While on, the report descriptor queries fail (EIO), which makes
     // opening the device fail.

@@ -1,63 +1,25 @@
-// The link to the instrument: loading hidapi from the working directory,
-// opening the device (ExchangeData::connectDevice) and closing the handles
-// that later attempts abandon.
+// The link to the instrument: loading hidapi (from the working directory,
+// or as the link target says), opening the device
+// (ExchangeData::connectDevice) and closing the handles that later attempts
+// abandon.
 
 #include "exchangedata.h"
 
 #include "fieldlocker.h"
+#include "hidapilibrary.h"
+#include "linkhealth.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QLibrary>
 #include <QTextStream>
 
 #include <clocale>
 #include <cstdio>
-#include <cstring>
-#include <elf.h>
 
 namespace {
 
 constexpr unsigned short instrumentVendorId = 0x16C0;
 constexpr unsigned short instrumentProductId = 0x05DF;
-// More failed transfers than this since the last good readings drop the device.
-constexpr int failLimit = 10;
 
-// The hidapi entry points as one attempt resolved them: the four the link
-// needs, and hid_close and hid_read_timeout, which it uses when the library
-// has them.
-struct EntryPoints
-{
-    HidOpenFn hidOpen = nullptr;
-    HidSetNonblockingFn hidSetNonblocking = nullptr;
-    HidSendFeatureReportFn hidSendFeatureReport = nullptr;
-    HidGetFeatureReportFn hidGetFeatureReport = nullptr;
-    HidCloseFn hidClose = nullptr;
-    HidReadTimeoutFn hidReadTimeout = nullptr;
-
-    bool complete() const
-    {
-        return hidOpen && hidSetNonblocking && hidSendFeatureReport && hidGetFeatureReport;
-    }
-};
-
-EntryPoints resolveEntryPoints(QLibrary &library)
-{
-    EntryPoints entry;
-    entry.hidOpen = reinterpret_cast<HidOpenFn>(library.resolve("hid_open"));
-    entry.hidSetNonblocking =
-        reinterpret_cast<HidSetNonblockingFn>(library.resolve("hid_set_nonblocking"));
-    entry.hidSendFeatureReport =
-        reinterpret_cast<HidSendFeatureReportFn>(library.resolve("hid_send_feature_report"));
-    entry.hidGetFeatureReport =
-        reinterpret_cast<HidGetFeatureReportFn>(library.resolve("hid_get_feature_report"));
-    entry.hidClose = reinterpret_cast<HidCloseFn>(library.resolve("hid_close"));
-    entry.hidReadTimeout = reinterpret_cast<HidReadTimeoutFn>(library.resolve("hid_read_timeout"));
-    return entry;
-}
-
-void publishEntryPoints(HidLink &link, const EntryPoints &entry, hid_device *device)
+void publishEntryPoints(HidLink &link, const HidapiEntryPoints &entry, hid_device *device)
 {
     link.hidOpen = entry.hidOpen;
     link.hidSetNonblocking = entry.hidSetNonblocking;
@@ -68,46 +30,17 @@ void publishEntryPoints(HidLink &link, const EntryPoints &entry, hid_device *dev
     link.hidReadTimeout = entry.hidReadTimeout;
 }
 
-// True when the file is a 64-bit ELF object some of whose contents lie
-// beyond its end. Any other file that is no library the loader refuses
-// safely by itself.
-bool isCutShortElf(QFile &file)
+// The instrument the target names: the first with the instrument's IDs, or
+// the one at the given path. Null when there is none, or when the library
+// lacks a function that this needs: nothing is called through an entry
+// point that is missing.
+hid_device *openInstrument(const HidapiEntryPoints &entry, const QByteArray &devicePath)
 {
-    const quint64 size = quint64(file.size());
-    Elf64_Ehdr header{};
-    if (file.read(reinterpret_cast<char *>(&header), sizeof header) != sizeof header ||
-        std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
-        header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_phentsize != sizeof(Elf64_Phdr))
-        return false;
-    if (header.e_phoff > size ||
-        quint64(header.e_phnum) * sizeof(Elf64_Phdr) > size - header.e_phoff)
-        return true;
-    file.seek(qint64(header.e_phoff));
-    for (int i = 0; i < header.e_phnum; ++i) {
-        Elf64_Phdr segment{};
-        if (file.read(reinterpret_cast<char *>(&segment), sizeof segment) != sizeof segment)
-            return true;
-        if (segment.p_type == PT_LOAD &&
-            (segment.p_offset > size || segment.p_filesz > size - segment.p_offset))
-            return true;
-    }
-    return false;
-}
-
-// A library file cut short (an interrupted copy, say) makes the system
-// loader touch memory past the end of the file while it maps it, which kills
-// the process. Such a file is refused before loading, with the loader's
-// message for a file too short to be a library; empty when the file may be
-// loaded (or is not there, which the loader reports).
-QString refusalOfCutShortLibrary(const QString &libraryBase)
-{
-    const QFileInfo base(libraryBase);
-    QFile file(base.absolutePath() + QStringLiteral("/lib") + base.fileName() +
-               QStringLiteral(".so"));
-    if (!file.open(QIODevice::ReadOnly) || !isCutShortElf(file))
-        return QString();
-    return QStringLiteral("Cannot load library %1: (%2: file too short)")
-        .arg(libraryBase, file.fileName());
+    if (!entry.complete())
+        return nullptr;
+    if (devicePath.isEmpty())
+        return entry.hidOpen(instrumentVendorId, instrumentProductId, nullptr);
+    return entry.hidOpenPath ? entry.hidOpenPath(devicePath.constData()) : nullptr;
 }
 
 void writeToStandardOutput(const QString &text)
@@ -124,17 +57,19 @@ bool ExchangeData::connectDevice()
     bool isOpen = false;
     int fails = 0;
     bool lost = false;
+    LinkTarget target;
     {
         FieldLocker locker(&linkMutex);
         isOpen = connected;
         fails = failCount;
         lost = settingLost;
+        target = linkTarget;
     }
     if (isOpen) {
         // In generator mode a single failed setting is enough: nothing else
         // goes out there to fail again, and the instrument would not be
         // producing the frequency the window shows.
-        if (fails <= failLimit && !lost)
+        if (!LinkHealth::isLost(fails, lost))
             return true;
         FieldLocker locker(&linkMutex);
         connected = false;
@@ -146,20 +81,15 @@ bool ExchangeData::connectDevice()
     // mutex: the worker may still be in an exchange with the handle and entry
     // points it took earlier, and it takes them anew, under the same mutex,
     // before its next one.
-    const QString libraryBase =
-        QDir(QDir::currentPath()).absolutePath() + QStringLiteral("/hidapi");
-    QLibrary library(libraryBase);
-    const QString refusal = refusalOfCutShortLibrary(libraryBase);
-    const bool loaded = refusal.isEmpty() && library.load();
+    HidapiLibrary library(target.library);
+    const bool loaded = library.load();
     setlocale(LC_ALL, "Russian");
 
     if (loaded) {
-        const EntryPoints entry = resolveEntryPoints(library);
+        const HidapiEntryPoints entry = library.resolve();
         // A library without one of the four functions counts as a failed
-        // attempt; nothing is called through an entry point that is missing.
-        hid_device *device = nullptr;
-        if (entry.complete())
-            device = entry.hidOpen(instrumentVendorId, instrumentProductId, nullptr);
+        // attempt.
+        hid_device *device = openInstrument(entry, target.devicePath);
         if (device) {
             entry.hidSetNonblocking(device, 1);
             FieldLocker locker(&linkMutex);
@@ -179,13 +109,32 @@ bool ExchangeData::connectDevice()
         return false;
     }
 
-    const QString loaderMessage = refusal.isEmpty() ? library.errorString() : refusal;
-    writeToStandardOutput(loaderMessage);
+    const QString loaderMessage = library.errorString();
+    if (target.echoLoaderMessages)
+        writeToStandardOutput(loaderMessage);
     FieldLocker locker(&linkMutex);
     hidLink->loadError = loaderMessage;
     connected = false;
     errorString = hidLink->loadError + QStringLiteral("Connect error");
     return false;
+}
+
+bool ExchangeData::isInstrumentLost()
+{
+    FieldLocker locker(&linkMutex);
+    return !connected || LinkHealth::isLost(failCount, settingLost);
+}
+
+LinkTarget ExchangeData::getLinkTarget()
+{
+    FieldLocker locker(&linkMutex);
+    return linkTarget;
+}
+
+void ExchangeData::setLinkTarget(const LinkTarget &target)
+{
+    FieldLocker locker(&linkMutex);
+    linkTarget = target;
 }
 
 // Called with linkMutex held, just before the link's handle is replaced. The

@@ -2,6 +2,7 @@
 #define TARVELO_EXCHANGEDATA_H
 
 #include "hidlink.h"
+#include "linktarget.h"
 
 #include <QMutex>
 #include <QObject>
@@ -97,6 +98,16 @@ public:
     // and is still healthy; otherwise makes a connection attempt (see the
     // definition) and returns false.
     bool connectDevice();
+
+    // True when the instrument is not open, or is open but lost by the rule
+    // the device watch drops it by (LinkHealth). Makes no attempt and
+    // changes nothing: for whatever ends a measurement on a lost instrument.
+    bool isInstrumentLost();
+
+    // Where connectDevice finds hidapi and which instrument it opens; the
+    // window keeps the defaults. Takes effect at the next attempt.
+    LinkTarget getLinkTarget();
+    void setLinkTarget(const LinkTarget &target);
 
 signals:
     void error(QString err);
@@ -211,6 +222,8 @@ private:
     // them itself at the top of its next pass; the destructor closes what is
     // left.
     QVector<RetiredHandle> retiredHandles;
+    // Where the link finds hidapi and the instrument (linkMutex).
+    LinkTarget linkTarget;
 };
 
 #endif // TARVELO_EXCHANGEDATA_H

@@ -3,6 +3,7 @@
 
 #include "measurementtable.h"
 #include "plotpicture.h"
+#include "wholefile.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -14,7 +15,6 @@
 #include <QMessageBox>
 #include <QPageLayout>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -50,36 +50,6 @@ QString proposedName(const QString &suffix)
     return QStringLiteral("tarvelo-") +
            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss")) +
            QLatin1Char('.') + suffix;
-}
-
-// Writes the file whole or not at all: QSaveFile writes beside it and puts
-// the new file in its place only once everything is written. Returns why it
-// failed, empty when it did not.
-template <typename Write> QString writeWhole(const QString &fileName, Write write)
-{
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    QString reason;
-    if (!write(file, reason)) {
-        // What the device says is the likelier cause (a full disk).
-        return file.error() != QFileDevice::NoError || reason.isEmpty() ? file.errorString()
-                                                                        : reason;
-    }
-    // When the disk fills up within the last block still buffered, the block
-    // is written only in part and Qt reports no error (the system's refusal
-    // comes only at a next write, which never comes), so the short file
-    // would take the old one's place. Every byte must have reached the file first.
-    if (!file.flush() || file.size() != file.pos()) {
-        return file.error() != QFileDevice::NoError
-                   ? file.errorString()
-                   : QStringLiteral("only %1 of %2 bytes could be written")
-                         .arg(file.size())
-                         .arg(file.pos());
-    }
-    if (!file.commit())
-        return file.errorString();
-    return QString();
 }
 
 } // namespace
@@ -200,7 +170,7 @@ QString MeasurementSave::askFileName(const QString &title, const QStringList &fi
 
 void MeasurementSave::save(const QString &title, const QString &fileName, const Writer &write) const
 {
-    const QString reason = writeWhole(fileName, write);
+    const QString reason = writeWholeFile(fileName, write);
     if (reason.isEmpty())
         return;
     QMessageBox box(
