@@ -61,7 +61,6 @@ class TestHidrawCli : public QObject
 
 private slots:
     void initTestCase();
-    void init();
 
     void listNamesBothInstruments();
     void sweepWithTheDefaultLibrary();
@@ -86,12 +85,6 @@ void TestHidrawCli::initTestCase()
     second->link().forceReading(1, forcedReading);
     second->link().forceReading(2, forcedReading);
     second->link().forceReading(3, forcedReading);
-}
-
-void TestHidrawCli::init()
-{
-    first->link().holdTransfers(false);
-    second->link().holdTransfers(false);
 }
 
 void TestHidrawCli::listNamesBothInstruments()
@@ -121,12 +114,16 @@ void TestHidrawCli::sweepWithTheDefaultLibrary()
     QVERIFY(second->link().transferCount() - before >= 2 * 2000);
 }
 
-// Both processes are held inside a transfer of their own instrument at
-// once before either may go on: they measure side by side.
+// The emulation answers both instruments in one thread, so neither can be
+// held still while the other goes on; instead the transfers are slow enough
+// that a sweep lasts seconds, and both processes must be seen running while
+// both instruments are being measured.
 void TestHidrawCli::twoInstrumentsMeasuredSideBySide()
 {
-    first->link().holdTransfers(true);
-    second->link().holdTransfers(true);
+    for (HidrawInstrument *instrument : {first.get(), second.get()})
+        instrument->link().setTransferMicroseconds(1000);
+    const long long firstBefore = first->link().transferCount();
+    const long long secondBefore = second->link().transferCount();
     QProcess a;
     QProcess b;
     for (QProcess *process : {&a, &b})
@@ -135,11 +132,19 @@ void TestHidrawCli::twoInstrumentsMeasuredSideBySide()
                              "1,2,3", "--speed", "1", "--quiet"});
     b.start(sweepCliPath(), {"--device", QString::fromStdString(second->path()), "--channels",
                              "2,4", "--att", "2,5", "--speed", "1", "--quiet"});
-    WAIT_VERIFY(first->link().heldTransfers() > 0 && second->link().heldTransfers() > 0);
-    first->link().holdTransfers(false);
-    second->link().holdTransfers(false);
+    const auto bothMeasuring = [&] {
+        return first->link().transferCount() > firstBefore &&
+               second->link().transferCount() > secondBefore;
+    };
+    WAIT_VERIFY(bothMeasuring() || a.state() == QProcess::NotRunning ||
+                b.state() == QProcess::NotRunning);
+    const bool sideBySide =
+        bothMeasuring() && a.state() == QProcess::Running && b.state() == QProcess::Running;
     QVERIFY(a.waitForFinished(patienceMs));
     QVERIFY(b.waitForFinished(patienceMs));
+    for (HidrawInstrument *instrument : {first.get(), second.get()})
+        instrument->link().setTransferMicroseconds(0);
+    QVERIFY2(sideBySide, "one process ended before the other measured");
     QCOMPARE(a.exitCode(), 0);
     QCOMPARE(b.exitCode(), 0);
 

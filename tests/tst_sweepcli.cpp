@@ -190,7 +190,6 @@ void TestSweepCli::badUsageExitsTwoAndWritesNothing_data()
     const auto row = [](const char *name, const QStringList &arguments, const char *message) {
         QTest::newRow(name) << arguments << QString::fromUtf8(message);
     };
-    const QString freq = QStringLiteral("whole Hz from 30 to 40000000");
     row("unknown option", {"--speeed", "5"}, "'speeed'");
     row("a word", {"sweep"}, "takes options only");
     row("start missing its value", {"--start"}, "--start");
@@ -227,11 +226,9 @@ void TestSweepCli::badUsageExitsTwoAndWritesNothing_data()
         "--output: only a sweep takes it, not --list");
     row("list and generator", {"--list", "--generator", "1k"}, "--list and --generator");
     row("list with a device", {"--list", "--device", "simulator"}, "--device");
-    row("demo and hidapi", {"--demo", "--hidapi", "libx.so"},
-        "--hidapi: --demo loads the simulator");
+    row("demo and hidapi", {"--hidapi", "libx.so"}, "--hidapi: --demo loads the simulator");
     row("empty hidapi", {"--hidapi", ""}, "--hidapi");
     row("option given twice", {"--speed", "5", "--speed", "6"}, "--speed: given more than once");
-    Q_UNUSED(freq)
 }
 
 void TestSweepCli::badUsageExitsTwoAndWritesNothing()
@@ -239,14 +236,15 @@ void TestSweepCli::badUsageExitsTwoAndWritesNothing()
     QFETCH(QStringList, arguments);
     QFETCH(QString, message);
     QTemporaryDir directory;
-    // Every row also names an output file: none may appear.
-    QStringList withOutput = arguments;
+    // Every sweep row also names an output file (first, so that an option
+    // left without its value stays last): none may appear.
+    QStringList withOutput{QStringLiteral("--demo")};
     if (!arguments.contains(QStringLiteral("--output")) &&
         !arguments.contains(QStringLiteral("--list")) &&
         !arguments.contains(QStringLiteral("--generator")))
         withOutput << QStringLiteral("--output") << directory.filePath(QStringLiteral("out.csv"));
-    const SweepCliRun run = runSweepCli(QStringList{"--demo"} + withOutput,
-                                        quietSimulatorEnvironment(), directory.path());
+    const SweepCliRun run =
+        runSweepCli(withOutput + arguments, quietSimulatorEnvironment(), directory.path());
     QVERIFY2(run.finished && run.status == QProcess::NormalExit, qPrintable(describe(run)));
     QCOMPARE(run.exitCode, 2);
     QVERIFY2(QString::fromLocal8Bit(run.err).contains(message), run.err.constData());

@@ -1,3 +1,8 @@
+// SweepPasses until the exchange layer keeps passes of its own
+// (sweeppoints.h; then sweeppasses_exchange.cpp is built instead, see
+// CMakeLists.txt): one linear pass, taken as the window's first pass after
+// START measures it.
+
 #include "sweeppasses.h"
 
 #include "exchangedata.h"
@@ -7,6 +12,11 @@
 SweepPasses::SweepPasses(ExchangeData &exchange, int passes, bool logarithmic)
     : exchange(exchange), passCount(passes), logarithmic(logarithmic)
 {}
+
+bool SweepPasses::isAvailable(int passes, bool logarithmic)
+{
+    return passes == 1 && !logarithmic;
+}
 
 // The window's frequency axis: point i is start + i * step, accumulated by
 // repeated addition, truncated to whole Hz.

@@ -1,5 +1,7 @@
 #include "soakrun.h"
 
+#include "clibeside.h"
+
 #include "hidrawinstrument.h"
 #include "mainwindowinspector.h"
 #include "ui_mainwindow.h"
@@ -91,6 +93,8 @@ bool SoakRun::setUp()
     waitTicks(2);
     baseline = ProcessFigures::now(window.get());
     stalls.start();
+    commandLine = std::make_unique<CliBeside>();
+    commandLine->start();
     return true;
 }
 
@@ -133,6 +137,8 @@ int SoakRun::run()
         sound = perform(step);
         if (sound)
             pause(step.pauseMs);
+        if (sound && commandLine && !commandLine->failure().isEmpty())
+            fail(QStringLiteral("beside the window, ") + commandLine->failure());
         sound = sound && failure.isEmpty();
         if (residentAtFiveMinutes < 0 && clock.elapsed() >= memoryBaselineMs) {
             const ProcessFigures atFiveMinutes = ProcessFigures::now(window.get());
@@ -144,6 +150,11 @@ int SoakRun::run()
     if (sound) {
         currentStep = QStringLiteral("last checked sweep");
         sound = checkedSweep();
+    }
+    if (commandLine) {
+        commandLine->stop();
+        if (sound && !commandLine->failure().isEmpty())
+            sound = fail(QStringLiteral("beside the window, ") + commandLine->failure());
     }
     if (sound) {
         currentStep = QStringLiteral("the end");
@@ -169,7 +180,7 @@ int SoakRun::run()
 
     const QString figures =
         QStringLiteral("%1 min, %2 sweeps, %3 pull-outs, %4 settings, fds %5→%6, threads "
-                       "%7→%8, RSS %9→%10 MiB, longest stall %11 ms")
+                       "%7→%8, RSS %9→%10 MiB, longest stall %11 ms, %12 command-line sweeps")
             .arg(QString::number(double(clock.elapsed()) / 60000.0, 'f', 1))
             .arg(sweeps)
             .arg(pullOuts)
@@ -179,7 +190,8 @@ int SoakRun::run()
             .arg(baseline.threads)
             .arg(last.threads)
             .arg(mib(residentFrom), mib(last.residentKiB))
-            .arg(stalls.longestMs());
+            .arg(stalls.longestMs())
+            .arg(commandLine ? commandLine->runs() : 0);
     say(QStringLiteral("soak longest stall caused by: %1").arg(stalls.longestCause()));
     say(QStringLiteral("soak heap in use (malloc's count) %1→%2 MiB")
             .arg(mib(heapAtFiveMinutes >= 0 ? heapAtFiveMinutes : baseline.heapInUseKiB),

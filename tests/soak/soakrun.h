@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 
+class CliBeside;
 class HidrawInstrument;
 class MainWindow;
 class MainWindowInspector;
@@ -85,6 +86,8 @@ private:
     Options options;
     Schedule schedule;
     std::unique_ptr<HidrawInstrument> instrument;
+    // tarvelo-sweep, measuring the simulator in processes of its own meanwhile.
+    std::unique_ptr<CliBeside> commandLine;
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<MainWindowInspector> inspect;
     StallMeter stalls;
