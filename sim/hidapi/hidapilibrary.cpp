@@ -104,6 +104,11 @@ TARVELO_SIM_EXPORT void tarvelo_sim_set_noise(int amplitude, uint32_t seed)
     instrument.setNoise(amplitude, seed);
 }
 
+TARVELO_SIM_EXPORT void tarvelo_sim_set_drift(int step, int period)
+{
+    instrument.setDrift(step, period);
+}
+
 TARVELO_SIM_EXPORT void tarvelo_sim_set_log(int on)
 {
     instrument.setLog(on != 0);
