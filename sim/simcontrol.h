@@ -30,13 +30,14 @@ extern "C" {
 // A program that loads the simulator in a process of its own (tarvelo-sweep
 // --demo, say) can be steered at load by the environment, where nothing
 // calls these controls: TARVELO_SIM_TRANSFER_US (below), TARVELO_SIM_NOISE
-// (amplitude; 0 turns the noise off), TARVELO_SIM_PRESENT=0 (no device) and
-// TARVELO_SIM_FAIL_AFTER=n (as fail_after(n)).
+// (amplitude; 0 turns the noise off), TARVELO_SIM_PRESENT=0 (no device),
+// TARVELO_SIM_FAIL_AFTER=n (as fail_after(n)) and TARVELO_SIM_DRIFT_STEP with
+// TARVELO_SIM_DRIFT_PERIOD (as set_drift).
 
 // Back to the defaults: device present, no faults (hostile mode off, no
 // refused opens, short answers or forced readings, fault counts 0), transfers
 // not held, 1000 us per transfer, log off and empty, generator at 0 Hz, no
-// channel latched, noise 3 with the default seed, transfer count 0. The
+// channel latched, noise 3 with the default seed, no drift, transfer count 0. The
 // open-handle and misuse counts are kept: they count real allocations that
 // only hid_close frees, and calls that used a closed handle.
 void tarvelo_sim_reset(void);
@@ -60,6 +61,12 @@ void tarvelo_sim_fail_next(int transfers);
 
 // Reading noise: amplitude in counts (0 turns it off; default 3) and seed.
 void tarvelo_sim_set_noise(int amplitude, uint32_t seed);
+
+// Readings that change from pass to pass over the same sweep points: the
+// k-th answer (k from 0) at a generator frequency reads its circuit's value
+// plus step * (k mod period) counts, before the noise, held to 0..1023.
+// Counting starts anew at every call; step 0 turns it off (the default).
+void tarvelo_sim_set_drift(int step, int period);
 
 // Recording of transfers (at most 1,000,000; the oldest are dropped beyond
 // that). set_log(1) clears and starts recording; set_log(0) stops and keeps

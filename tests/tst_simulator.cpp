@@ -129,6 +129,7 @@ private slots:
     void noiseStaysWithinAmplitude();
     void noiseIsClampedToReadingRange();
     void noiseIsDeterministicPerSeed();
+    void driftChangesReadingsFromPassToPass();
 
     void failureModes_data();
     void failureModes();
@@ -536,6 +537,33 @@ void TstSimulator::noiseIsDeterministicPerSeed()
     QCOMPARE(sequence(42), first);
     QVERIFY(sequence(43) != first);
     QVERIFY(sequence(0) != first);
+}
+
+// Two frequencies measured in turn, as two points of a sweep pass after
+// pass: each answer at a frequency adds the step once more, up to the period,
+// and the other frequency keeps its own count.
+void TstSimulator::driftChangesReadingsFromPassToPass()
+{
+    sim.setNoise(0, 1);
+    sim.setDrift(7, 3);
+    const uint32_t frequencies[2] = {650000, 2000000};
+    for (int pass = 0; pass < 7; ++pass) {
+        for (const uint32_t hz : frequencies) {
+            QCOMPARE(send(hz, 0x0F), reportSize);
+            const ChannelValues values = readChannels();
+            for (int ch = 0; ch < 4; ++ch) {
+                const int expected = std::min(sim.response(ch, hz) + 7 * (pass % 3), 1023);
+                QCOMPARE(values[ch], expected);
+            }
+        }
+    }
+    // Off again: the circuits' own values; a fresh setting counts from 0.
+    sim.setDrift(0, 1);
+    QCOMPARE(send(650000, 0x0F), reportSize);
+    QCOMPARE(readChannels()[2], sim.response(2, 650000));
+    sim.setDrift(-100, 2);
+    QCOMPARE(readChannels()[2], sim.response(2, 650000));
+    QCOMPARE(readChannels()[2], sim.response(2, 650000) - 100);
 }
 
 // --- Failures -----------------------------------------------------------------

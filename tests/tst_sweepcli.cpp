@@ -19,6 +19,8 @@
 #include <pty.h>
 #include <unistd.h>
 
+Q_DECLARE_METATYPE(ExpectedSweep)
+
 namespace {
 
 QString describe(const SweepCliRun &run)
@@ -119,45 +121,83 @@ void TestSweepCli::initTestCase()
 void TestSweepCli::csvIsTheSimulatorsAnswers_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<int>("start");
-    QTest::addColumn<int>("stop");
-    QTest::addColumn<int>("resolution");
-    QTest::addColumn<QVector<int>>("channels");
-    QTest::addColumn<QVector<int>>("dividers");
+    QTest::addColumn<ExpectedSweep>("sweep");
 
-    QTest::newRow("defaults, all four channels")
-        << QStringList{} << 300000 << 1000000 << 1 << QVector<int>{0, 1, 2, 3}
-        << QVector<int>{1, 1, 1, 1};
+    ExpectedSweep sweep;
+    QTest::newRow("defaults, all four channels") << QStringList{} << sweep;
+
+    sweep = ExpectedSweep();
+    sweep.dividers[1] = 2;
+    sweep.dividers[2] = 7;
+    sweep.dividers[3] = 30;
     QTest::newRow("dividers, fastest speed")
-        << QStringList{"--att", "1,2,7,30", "--speed", "1"} << 300000 << 1000000 << 1
-        << QVector<int>{0, 1, 2, 3} << QVector<int>{1, 2, 7, 30};
+        << QStringList{"--att", "1,2,7,30", "--speed", "1"} << sweep;
+
+    sweep = ExpectedSweep();
+    sweep.start = 1500000;
+    sweep.stop = 20000;
+    sweep.channels = {1, 3};
+    sweep.dividers[1] = 5;
+    sweep.dividers[3] = 3;
     QTest::newRow("falling sweep, two channels given out of order")
         << QStringList{"--start", "1.5M", "--stop", "20k", "--channels", "4,2", "--att", "3,5"}
-        << 1500000 << 20000 << 1 << QVector<int>{1, 3} << QVector<int>{1, 5, 1, 3};
+        << sweep;
+
+    sweep = ExpectedSweep();
+    sweep.start = 30;
+    sweep.stop = 100;
+    sweep.resolution = 7;
+    sweep.channels = {0, 2};
     QTest::newRow("resolution 7, a range with fractions of Hz")
         << QStringList{"--start", "30", "--stop", "100", "--resolution", "7", "--channels", "1,3"}
-        << 30 << 100 << 7 << QVector<int>{0, 2} << QVector<int>{1, 1, 1, 1};
+        << sweep;
+
+    sweep = ExpectedSweep();
+    sweep.start = 1000;
+    sweep.stop = 10000000;
+    sweep.logarithmic = true;
+    sweep.channels = {0, 1};
+    QTest::newRow("logarithmic, rising")
+        << QStringList{"--log", "--start", "1k", "--stop", "10M", "--channels", "1,2"} << sweep;
+
+    sweep.start = 10000000;
+    sweep.stop = 1000;
+    sweep.resolution = 3;
+    QTest::newRow("logarithmic, falling, resolution 3")
+        << QStringList{"--log",      "--start", "10M",          "--stop", "1k",
+                       "--channels", "1,2",     "--resolution", "3"}
+        << sweep;
+
+    sweep = ExpectedSweep();
+    sweep.passes = 3;
+    sweep.driftStep = 7;
+    sweep.driftPeriod = 3;
+    sweep.dividers[1] = 2;
+    QTest::newRow("mean of 3 passes whose readings change")
+        << QStringList{"--sweeps", "3", "--att", "1,2,1,1", "--speed", "1"} << sweep;
+
+    sweep.passes = 4;
+    sweep.driftStep = 5;
+    sweep.driftPeriod = 2;
+    sweep.dividers[1] = 1;
+    sweep.channels = {3};
+    QTest::newRow("mean of 4 passes, one channel")
+        << QStringList{"--sweeps", "4", "--channels", "4"} << sweep;
 }
 
 void TestSweepCli::csvIsTheSimulatorsAnswers()
 {
     QFETCH(QStringList, arguments);
-    ExpectedSweep e;
-    QFETCH(int, start);
-    QFETCH(int, stop);
-    QFETCH(int, resolution);
-    QFETCH(QVector<int>, channels);
-    QFETCH(QVector<int>, dividers);
-    e.start = start;
-    e.stop = stop;
-    e.resolution = resolution;
-    e.channels = channels;
-    std::copy(dividers.begin(), dividers.end(), e.dividers);
+    QFETCH(ExpectedSweep, sweep);
+    QProcessEnvironment environment = quietSimulatorEnvironment();
+    environment.insert(QStringLiteral("TARVELO_SIM_DRIFT_STEP"), QString::number(sweep.driftStep));
+    environment.insert(QStringLiteral("TARVELO_SIM_DRIFT_PERIOD"),
+                       QString::number(sweep.driftPeriod));
 
-    const SweepCliRun run = runSweepCli(QStringList{"--demo"} + arguments);
+    const SweepCliRun run = runSweepCli(QStringList{"--demo"} + arguments, environment);
     QVERIFY2(run.finished && run.exitCode == 0, qPrintable(describe(run)));
     QCOMPARE(run.err, QByteArray()); // not a terminal: no progress
-    const QByteArray expected = expectedSweepCsv(e, simResponse());
+    const QByteArray expected = expectedSweepCsv(sweep, simResponse());
     if (run.out != expected) {
         const QList<QByteArray> got = run.out.split('\n');
         const QList<QByteArray> want = expected.split('\n');
@@ -375,8 +415,8 @@ void TestSweepCli::signalStopsTheWorkerAndLeavesNoFile()
     process.start(sweepCliPath(), {"--demo", "--start", "1M", "--stop", "2M", "--output",
                                    directory.filePath(QStringLiteral("out.csv"))});
     QVERIFY(process.waitForStarted(patienceMs));
-    // The first exchange is at point 1: 1000500 Hz.
-    WAIT_VERIFY2(terminal.read().contains("1000.500 kHz"), terminal.read().constData());
+    // The first exchange is at point 0: 1 MHz.
+    WAIT_VERIFY2(terminal.read().contains("1000.000 kHz"), terminal.read().constData());
     const QByteArray line = terminal.read();
     QVERIFY2(line.contains("pass 1/1") && line.contains(" %") && line.contains('\r'),
              line.constData());

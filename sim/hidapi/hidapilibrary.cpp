@@ -109,6 +109,10 @@ bool applyEnvironment()
         instrument.setNoise(static_cast<int>(noise), 1);
     if (environmentNumber("TARVELO_SIM_PRESENT", 1) == 0)
         instrument.setPresent(false);
+    const long driftStep = environmentNumber("TARVELO_SIM_DRIFT_STEP", 0);
+    if (driftStep != 0)
+        instrument.setDrift(static_cast<int>(driftStep),
+                            static_cast<int>(environmentNumber("TARVELO_SIM_DRIFT_PERIOD", 1)));
     const long failAfter = environmentNumber("TARVELO_SIM_FAIL_AFTER", -1);
     if (failAfter >= 0)
         instrument.failAfter(static_cast<int>(failAfter));
@@ -165,6 +169,11 @@ TARVELO_SIM_EXPORT void tarvelo_sim_fail_next(int transfers)
 TARVELO_SIM_EXPORT void tarvelo_sim_set_noise(int amplitude, uint32_t seed)
 {
     instrument.setNoise(amplitude, seed);
+}
+
+TARVELO_SIM_EXPORT void tarvelo_sim_set_drift(int step, int period)
+{
+    instrument.setDrift(step, period);
 }
 
 TARVELO_SIM_EXPORT void tarvelo_sim_set_log(int on)

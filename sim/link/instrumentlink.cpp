@@ -286,6 +286,12 @@ void InstrumentLink::setNoise(int amplitude, uint32_t seed)
     model.setNoise(amplitude, seed);
 }
 
+void InstrumentLink::setDrift(int step, int period)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    model.setDrift(step, period);
+}
+
 void InstrumentLink::setLog(bool on)
 {
     std::lock_guard<std::mutex> lock(mutex);

@@ -71,6 +71,7 @@ public:
     void failAfter(int transfers);
     void failNext(int transfers);
     void setNoise(int amplitude, uint32_t seed);
+    void setDrift(int step, int period);
     void setLog(bool on);
     int takeLog(TarveloSimRecord *out, int max);
     uint32_t generatorFrequency() const;

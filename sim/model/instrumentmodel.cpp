@@ -89,12 +89,20 @@ void InstrumentModel::reset()
     cacheValid = false;
     noiseAmplitude = defaultNoiseAmplitude;
     noiseState = defaultNoiseSeed;
+    setDrift(0, 1);
 }
 
 void InstrumentModel::setNoise(int amplitude, uint32_t seed)
 {
     noiseAmplitude = std::clamp(amplitude, 0, maxReading);
     noiseState = seed;
+}
+
+void InstrumentModel::setDrift(int step, int period)
+{
+    driftStep = std::clamp(step, -maxReading, maxReading);
+    driftPeriod = std::max(period, 1);
+    answersAt.clear();
 }
 
 bool InstrumentModel::isWellFormed(const unsigned char *report, size_t length)
@@ -135,13 +143,23 @@ int InstrumentModel::noisy(int reading)
 void InstrumentModel::answer(unsigned char *report, const int *fixedReading)
 {
     const int *reading = readingsAtGenerator();
+    int drift = 0;
+    if (driftStep != 0) {
+        // A long run over ever new frequencies would grow the count without
+        // end; starting it over now and then keeps the simulator small.
+        constexpr std::size_t maxFrequencies = 1u << 18;
+        if (answersAt.size() >= maxFrequencies && !answersAt.count(generatorHz))
+            answersAt.clear();
+        const uint32_t earlier = answersAt[generatorHz]++;
+        drift = driftStep * static_cast<int>(earlier % static_cast<uint32_t>(driftPeriod));
+    }
     report[0] = 0;
     for (int ch = 0; ch < channelCount; ++ch) {
         int value = 0;
         if (fixedReading[ch] >= 0)
             value = fixedReading[ch];
         else if (latchedControl & channelBits[ch])
-            value = noisy(reading[ch]);
+            value = noisy(std::clamp(reading[ch] + drift, 0, maxReading));
         report[readingOffset[ch]] = static_cast<unsigned char>(value & 0xFF);
         report[readingOffset[ch] + 1] = static_cast<unsigned char>(value >> 8);
     }

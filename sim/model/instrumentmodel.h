@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 
 class InstrumentModel
 {
@@ -25,6 +26,12 @@ public:
 
     // Reading noise: amplitude in counts (0 turns it off) and seed.
     void setNoise(int amplitude, uint32_t seed);
+
+    // Readings that change from pass to pass: the k-th answer (k from 0)
+    // at a generator frequency reads its circuit's value plus
+    // step * (k mod period) counts, before the noise, held to 0..1023.
+    // Counting starts anew at every call; a step of 0 turns it off.
+    void setDrift(int step, int period);
 
     // The instrument has one report, number 0, of 9 bytes; it takes longer
     // buffers too and ignores what lies beyond.
@@ -58,6 +65,10 @@ private:
     int cachedReading[channelCount] = {0, 0, 0, 0};
     int noiseAmplitude = defaultNoiseAmplitude;
     uint64_t noiseState = defaultNoiseSeed;
+    int driftStep = 0;
+    int driftPeriod = 1;
+    // Answers given at each frequency since the drift was set.
+    std::unordered_map<uint32_t, uint32_t> answersAt;
 };
 
 // splitmix64: cheap, good enough for reading noise and random faults, and

@@ -6,7 +6,6 @@
 #include "interruptsignals.h"
 #include "progressline.h"
 #include "sweepoptions.h"
-#include "sweeppasses.h"
 #include "sweeprun.h"
 
 #include <QCoreApplication>
@@ -46,11 +45,6 @@ int main(int argc, char *argv[])
         return setGeneratorAction(library, options.devicePath, options.generatorHz);
     case SweepOptions::Action::Sweep:
         break;
-    }
-    if (!SweepPasses::isAvailable(options.sweeps, options.logarithmic)) {
-        std::fprintf(stderr, "tarvelo-sweep: %s: this build measures one linear pass only\n",
-                     options.logarithmic ? "--log" : "--sweeps");
-        return badUsage;
     }
     ProgressLine progress(stderr, !options.quiet);
     SweepRun run(options, library, progress);

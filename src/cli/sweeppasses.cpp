@@ -1,56 +1,56 @@
-// SweepPasses until the exchange layer keeps passes of its own
-// (sweeppoints.h; then sweeppasses_exchange.cpp is built instead, see
-// CMakeLists.txt): one linear pass, taken as the window's first pass after
-// START measures it.
+// SweepPasses over the exchange layer's passes: the logarithmic points,
+// the point-by-point mean and the worker's own end after the last pass.
 
 #include "sweeppasses.h"
 
 #include "exchangedata.h"
-
-#include <QtGlobal>
+#include "sweeppoints.h"
 
 SweepPasses::SweepPasses(ExchangeData &exchange, int passes, bool logarithmic)
     : exchange(exchange), passCount(passes), logarithmic(logarithmic)
 {}
 
-bool SweepPasses::isAvailable(int passes, bool logarithmic)
-{
-    return passes == 1 && !logarithmic;
-}
-
-// The window's frequency axis: point i is start + i * step, accumulated by
-// repeated addition, truncated to whole Hz.
 void SweepPasses::prepare(int start, int stop)
 {
+    exchange.setLogSweep(logarithmic);
+    exchange.setAverageCount(passCount);
+    exchange.setPassLimit(passCount);
+    fillFrequencyAxis(start, stop);
+}
+
+// The window's frequency axis. Linear: point i is start + i * step,
+// accumulated by repeated addition and truncated to whole Hz, as START
+// fills it. Logarithmic: the whole-Hz points the worker sends.
+void SweepPasses::fillFrequencyAxis(int start, int stop)
+{
     const double step = static_cast<double>(stop - start) / ExchangeData::pointCount;
-    double frequency = start;
-    for (int index = 0; index < ExchangeData::pointCount; ++index) {
-        exchange.setFreqAxisPoint(index, static_cast<int>(frequency));
-        frequency += step;
+    double linear = start;
+    for (int point = 0; point < ExchangeData::pointCount; ++point) {
+        const double frequency =
+            logarithmic ? sweepPointFrequency(start, stop, point, true) : linear;
+        exchange.setFreqAxisPoint(point, static_cast<int>(frequency));
+        linear += step;
     }
 }
 
-// The first pass after START measures points 1 to 1999, then point 0 at the
-// wrap; once the worker has gone on to point 1 after the wrap, point 0 is
-// stored.
 bool SweepPasses::isFinished()
 {
-    return exchange.getSweepLaps() >= 1 && exchange.getProgress() >= 1;
+    return exchange.isSweepFinished();
 }
 
 int SweepPasses::passesDone()
 {
-    return isFinished() ? passCount : 0;
+    return isFinished() ? passCount : qMin(exchange.getSweepLaps(), passCount);
 }
 
 qint64 SweepPasses::pointsDone()
 {
     if (isFinished())
         return qint64(passCount) * ExchangeData::pointCount;
-    return exchange.getSweepLaps() >= 1 ? ExchangeData::pointCount - 1 : exchange.getProgress();
+    return qint64(passesDone()) * ExchangeData::pointCount + exchange.getProgress();
 }
 
 QVector<double> SweepPasses::channelValues(int ch)
 {
-    return exchange.getChannelData(ch);
+    return exchange.getChannelMean(ch);
 }

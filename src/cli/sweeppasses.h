@@ -15,12 +15,8 @@ class SweepPasses
 public:
     SweepPasses(ExchangeData &exchange, int passes, bool logarithmic);
 
-    // Whether this build's exchange layer can measure so many passes, or a
-    // logarithmic sweep.
-    static bool isAvailable(int passes, bool logarithmic);
-
     // Before the worker starts: the frequency axis of the sweep from start
-    // to stop, and how many passes make the measurement.
+    // to stop (the window's), and how many passes make the measurement.
     void prepare(int start, int stop);
 
     bool isFinished();
@@ -34,6 +30,8 @@ public:
     QVector<double> channelValues(int ch);
 
 private:
+    void fillFrequencyAxis(int start, int stop);
+
     ExchangeData &exchange;
     int passCount;
     bool logarithmic;

@@ -5,6 +5,8 @@
 
 #include <QThread>
 
+#include <algorithm>
+
 ExchangeData::ExchangeData(QObject *parent)
     : QObject(parent), freqAxis(pointCount, 0.0), hidLink(new HidLink)
 {
@@ -38,8 +40,14 @@ int ExchangeData::getSweepActive()
     return sweepActive;
 }
 
+// Setting 1 is START's last step: a limited sweep that had finished may
+// measure again. The finished mark goes before the worker can see the mode.
 void ExchangeData::setSweepActive(int active)
 {
+    if (active == 1) {
+        FieldLocker locker(&paramMutex);
+        sweepFinished = false;
+    }
     FieldLocker locker(&modeMutex);
     sweepActive = active;
 }
@@ -240,6 +248,61 @@ void ExchangeData::setChannelPoint(int ch, int index, int value)
         return;
     FieldLocker locker(&pointsMutex);
     channelData[ch][index] = value; // the non-const subscript detaches a shared copy first
+    passMean.set(ch, index, value);
+}
+
+bool ExchangeData::isLogSweep()
+{
+    FieldLocker locker(&paramMutex);
+    return logSweep;
+}
+
+void ExchangeData::setLogSweep(bool logarithmic)
+{
+    FieldLocker locker(&paramMutex);
+    logSweep = logarithmic;
+}
+
+int ExchangeData::getAverageCount()
+{
+    FieldLocker locker(&paramMutex);
+    return averageCount;
+}
+
+void ExchangeData::setAverageCount(int passes)
+{
+    const qint32 held = std::clamp(passes, 1, int(PassMean::maxPasses));
+    FieldLocker locker(&paramMutex);
+    averageCount = held;
+}
+
+// A copy of its own, as for the channel vectors: the worker writes the means.
+QVector<double> ExchangeData::getChannelMean(int ch)
+{
+    if (!isValidChannel(ch))
+        return QVector<double>();
+    FieldLocker locker(&pointsMutex);
+    QVector<double> copy = passMean.mean(ch);
+    copy.detach();
+    return copy;
+}
+
+int ExchangeData::getPassLimit()
+{
+    FieldLocker locker(&paramMutex);
+    return passLimit;
+}
+
+void ExchangeData::setPassLimit(int passes)
+{
+    FieldLocker locker(&paramMutex);
+    passLimit = std::max(passes, 0);
+}
+
+bool ExchangeData::isSweepFinished()
+{
+    FieldLocker locker(&paramMutex);
+    return sweepFinished;
 }
 
 HidLink *ExchangeData::getHidLink()

@@ -3,6 +3,7 @@
 
 #include "hidlink.h"
 #include "linktarget.h"
+#include "passmean.h"
 
 #include <QMutex>
 #include <QObject>
@@ -78,10 +79,45 @@ public:
     int getSweepLaps();
 
     QVector<double> getFreqAxis();
+    // The latest reading of the channel at each point.
     QVector<double> getChannelData(int ch);
     // An index outside 0..pointCount-1 (or a channel outside 0..3) writes nothing.
     void setFreqAxisPoint(int index, int value);
+    // Also sets the point's mean (getChannelMean) to the value and empties
+    // its history: START clears the readings this way.
     void setChannelPoint(int ch, int index, int value);
+
+    // Geometric sweep points (sweepPointFrequency): the worker sends them
+    // from its next exchange on. Off at construction.
+    bool isLogSweep();
+    void setLogSweep(bool logarithmic);
+
+    // How many passes over the points each point's mean takes in, 1 to 64
+    // (held to that range); 1, the default, makes the mean the latest
+    // reading. The worker adopts a new count at the beginning of its next
+    // pass and then starts every mean afresh.
+    int getAverageCount();
+    void setAverageCount(int passes);
+    // The mean of each point's last getAverageCount() readings of the
+    // channel, one per pass, kept by the worker where it stores the
+    // readings: fewer while fewer have been taken since START (or since the
+    // mean last started afresh), and a point not yet measured holds what
+    // START cleared it to. The mean starts afresh when a pass begins with
+    // another averaging count, other sweep frequencies (start, stop,
+    // logarithmic) or another divider than the pass before.
+    QVector<double> getChannelMean(int ch);
+
+    // After this many whole passes over the points (each from point 0
+    // through the last) the worker stops exchanging by itself until the
+    // next START (setSweepActive(1)); 0, the default, sweeps on for ever.
+    // A limited sweep measures its first pass from point 0, where an endless
+    // one begins at point 1. Passes count from the START.
+    int getPassLimit();
+    void setPassLimit(int passes);
+    // True once the worker has done the limited passes; the channel vectors
+    // and the means then hold the finished sweep, and the worker exchanges
+    // no more until setSweepActive(1).
+    bool isSweepFinished();
 
     HidLink *getHidLink();
     void setHidLink(HidLink *link);
@@ -140,6 +176,20 @@ private:
         HidCloseFn hidClose = nullptr;
     };
 
+    // What makes readings of two passes comparable, read at the beginning
+    // of each pass.
+    struct MeanBasis
+    {
+        qint32 averageCount = 1;
+        qint32 freqStart = 0;
+        qint32 freqStop = 0;
+        bool logSweep = false;
+        qint32 divider[channelCount] = {1, 1, 1, 1};
+
+        bool operator==(const MeanBasis &other) const;
+        bool operator!=(const MeanBasis &other) const { return !(*this == other); }
+    };
+
     // What the worker loop carries from one pass to the next.
     struct LoopState
     {
@@ -153,16 +203,26 @@ private:
         // The opening of the device the generator passes last found open;
         // 0 before the first.
         quint64 settingOpening = 0;
+        // The sweep generation the passes below count in.
+        quint64 passGeneration = 0;
+        // Whole passes over the points stored in that generation.
+        int passesDone = 0;
+        // What the readings of the last pass were taken with; a pass that
+        // begins with anything else starts the means afresh.
+        MeanBasis meanBasis;
     };
 
     LinkSnapshot takeLinkSnapshot();
+    MeanBasis takeMeanBasis();
     void retireDevice(hid_device *replacement);
     void closeRetiredHandles();
     void closeAllHandles();
     void generatorPass(ReportBuffer &report, LoopState &loop);
     void sweepPass(ReportBuffer &report, LoopState &loop);
     void exchangeAt(const LinkSnapshot &link, ReportBuffer &report, int point, LoopState &loop);
-    void storeReadings(const ReportBuffer &report, int point, quint64 generation);
+    bool storeReadings(const ReportBuffer &report, int point, quint64 generation);
+    void beginPass(LoopState &loop, bool fresh, quint64 generation);
+    void finishSweep(quint64 generation);
     qint32 generatorSetting();
     void addFailure();
     void clearFailures();
@@ -196,11 +256,19 @@ private:
     qint32 updatePeriod = 500;
     qint32 progress = 0;
     qint32 sweepLaps = 0; // paramMutex, with the progress
+    bool logSweep = false;
+    qint32 averageCount = 1;
+    qint32 passLimit = 0;
+    // Set by the worker when the limited passes are done, cleared by
+    // setSweepActive(1) only: a STOP's new generation must not start the
+    // finished sweep again.
+    bool sweepFinished = false;
     // Advanced with every write of `progress` by the window (paramMutex), so
     // that the worker reads the point and the sweep it belongs to together.
     quint64 sweepGeneration = 1;
     QVector<double> freqAxis;
     QVector<double> channelData[channelCount];
+    PassMean passMean; // pointsMutex, beside the channel vectors
     // The sweep generation the channel vectors are filled for (pointsMutex):
     // set right after sweepGeneration, before the window clears the vectors
     // for a new sweep, and checked by the worker's store under the same lock.

@@ -5,6 +5,7 @@
 #include "exchangepause.h"
 #include "fieldlocker.h"
 #include "reportformat.h"
+#include "sweeppoints.h"
 
 #include <QThread>
 
@@ -20,6 +21,9 @@ static_assert(HidLink::reportSize == ReportFormat::reportSize, "one report size 
 namespace {
 
 constexpr unsigned long generatorPassSleepMs = 1000;
+// How long a pass that finds its limited sweep finished waits: the sweep
+// stays on until the window's next look ends it.
+constexpr unsigned long finishedSweepPauseMs = 2;
 
 qint32 saturatingSum(qint32 a, qint32 b)
 {
@@ -143,6 +147,11 @@ void ExchangeData::generatorPass(ReportBuffer &report, LoopState &loop)
 // a pass that finds the generation changed (START or STOP since the last
 // exchange, even one that put the sweep back where it stood) measures its
 // point afresh instead of handing it readings from another sweep.
+//
+// A sweep of limited passes begins its first pass at point 0 itself, so that
+// each of its passes covers every point once, and ends after the last
+// point of its last pass: the worker then waits, exchanging nothing, until
+// the next START.
 void ExchangeData::sweepPass(ReportBuffer &report, LoopState &loop)
 {
     const LinkSnapshot link = takeLinkSnapshot();
@@ -151,21 +160,86 @@ void ExchangeData::sweepPass(ReportBuffer &report, LoopState &loop)
 
     int point = 0;
     bool wrapped = false;
+    bool fresh = false;
+    bool finished = false;
+    int limit = 0;
     quint64 generation = 0;
     {
         FieldLocker locker(&paramMutex);
+        finished = sweepFinished;
         generation = sweepGeneration;
-        wrapped = progress >= pointCount - 1;
-        progress = wrapped ? 0 : progress + 1;
-        if (wrapped && sweepLaps < std::numeric_limits<qint32>::max())
-            ++sweepLaps;
-        point = progress;
+        fresh = generation != loop.passGeneration;
+        limit = passLimit;
+        if (!finished) {
+            if (fresh && limit > 0) {
+                progress = 0;
+            } else {
+                wrapped = progress >= pointCount - 1;
+                progress = wrapped ? 0 : progress + 1;
+                if (wrapped && sweepLaps < std::numeric_limits<qint32>::max())
+                    ++sweepLaps;
+            }
+            point = progress;
+        }
     }
+    if (finished) {
+        QThread::msleep(finishedSweepPauseMs);
+        return;
+    }
+    if (fresh || wrapped)
+        beginPass(loop, fresh, generation);
     if (wrapped || generation != loop.readingsGeneration || point >= loop.nextExchange) {
         exchangeAt(link, report, point, loop);
         loop.readingsGeneration = generation;
     }
-    storeReadings(report, point, generation);
+    const bool stored = storeReadings(report, point, generation);
+    if (stored && point == pointCount - 1 && limit > 0 && ++loop.passesDone >= limit)
+        finishSweep(generation);
+}
+
+// A pass begins: at START (a new generation) or when the sweep comes round
+// to point 0. The means start afresh when the readings of this pass would
+// not be comparable with those before it.
+void ExchangeData::beginPass(LoopState &loop, bool fresh, quint64 generation)
+{
+    if (fresh) {
+        loop.passGeneration = generation;
+        loop.passesDone = 0;
+    }
+    const MeanBasis basis = takeMeanBasis();
+    if (!fresh && basis == loop.meanBasis)
+        return;
+    loop.meanBasis = basis;
+    FieldLocker locker(&pointsMutex);
+    passMean.restart(basis.averageCount);
+}
+
+ExchangeData::MeanBasis ExchangeData::takeMeanBasis()
+{
+    FieldLocker locker(&paramMutex);
+    MeanBasis basis;
+    basis.averageCount = averageCount;
+    basis.freqStart = freqStart;
+    basis.freqStop = freqStop;
+    basis.logSweep = logSweep;
+    std::copy(std::begin(channelDivider), std::end(channelDivider), std::begin(basis.divider));
+    return basis;
+}
+
+bool ExchangeData::MeanBasis::operator==(const MeanBasis &other) const
+{
+    return averageCount == other.averageCount && freqStart == other.freqStart &&
+           freqStop == other.freqStop && logSweep == other.logSweep &&
+           std::equal(std::begin(divider), std::end(divider), std::begin(other.divider));
+}
+
+// Only while the generation is the one whose passes were counted: a START
+// since then begins a sweep that has done none of them.
+void ExchangeData::finishSweep(quint64 generation)
+{
+    FieldLocker locker(&paramMutex);
+    if (sweepGeneration == generation)
+        sweepFinished = true;
 }
 
 void ExchangeData::exchangeAt(const LinkSnapshot &link, ReportBuffer &report, int point,
@@ -173,10 +247,16 @@ void ExchangeData::exchangeAt(const LinkSnapshot &link, ReportBuffer &report, in
 {
     loop.nextExchange = saturatingSum(point, getFreqStep());
 
-    // Widened before subtracting: the difference of two 32-bit values may not fit.
-    const int start = getFreqStart();
-    const int stop = getFreqStop();
-    const double frequency = start + ((double(stop) - double(start)) / pointCount) * point;
+    qint32 start = 0;
+    qint32 stop = 0;
+    bool logarithmic = false;
+    {
+        FieldLocker locker(&paramMutex);
+        start = freqStart;
+        stop = freqStop;
+        logarithmic = logSweep;
+    }
+    const double frequency = sweepPointFrequency(start, stop, point, logarithmic);
     setCurrentFreq(frequency);
 
     unsigned char channelBits = 0;
@@ -214,8 +294,9 @@ void ExchangeData::exchangeAt(const LinkSnapshot &link, ReportBuffer &report, in
 // sweep generation of the pass: after a START or STOP during the pass these
 // readings belong to no point of the sweep as it now is. The check and the
 // writes share one hold of pointsMutex, so a START that clears the vectors
-// right after its reset of the progress always comes after them.
-void ExchangeData::storeReadings(const ReportBuffer &report, int point, quint64 generation)
+// right after its reset of the progress always comes after them. The means
+// take the same readings under the same hold. True when they were stored.
+bool ExchangeData::storeReadings(const ReportBuffer &report, int point, quint64 generation)
 {
     bool enabled[channelCount] = {};
     quint32 quotients[channelCount] = {};
@@ -227,14 +308,16 @@ void ExchangeData::storeReadings(const ReportBuffer &report, int point, quint64 
         quotients[ch] = ReportFormat::channelReading(report, ch) / divider;
     }
     if (!isValidPoint(point))
-        return;
+        return false;
     FieldLocker locker(&pointsMutex);
     if (pointsGeneration != generation)
-        return;
+        return false;
     for (int ch = 0; ch < channelCount; ++ch) {
         if (enabled[ch])
             channelData[ch][point] = double(quotients[ch]);
     }
+    passMean.add(point, quotients, enabled);
+    return true;
 }
 
 // The frequency a generator setting carries: the generator frequency plus

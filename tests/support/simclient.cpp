@@ -17,7 +17,7 @@ const char *const controlNames[] = {"tarvelo_sim_reset",          "tarvelo_sim_s
                                     "tarvelo_sim_refuse_opens",   "tarvelo_sim_short_answers",
                                     "tarvelo_sim_force_reading",  "tarvelo_sim_hold_transfers",
                                     "tarvelo_sim_held_transfers", "tarvelo_sim_set_hostile",
-                                    "tarvelo_sim_faults"};
+                                    "tarvelo_sim_faults",         "tarvelo_sim_set_drift"};
 } // namespace
 
 SimClient::SimClient(const QString &directory)
@@ -79,6 +79,11 @@ void SimClient::failNext(int transfers) const
 void SimClient::setNoise(int amplitude, uint32_t seed) const
 {
     resolve<decltype(&tarvelo_sim_set_noise)>("tarvelo_sim_set_noise")(amplitude, seed);
+}
+
+void SimClient::setDrift(int step, int period) const
+{
+    resolve<decltype(&tarvelo_sim_set_drift)>("tarvelo_sim_set_drift")(step, period);
 }
 
 void SimClient::setLog(bool on) const

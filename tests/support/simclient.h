@@ -23,6 +23,7 @@ public:
     void failAfter(int transfers) const;
     void failNext(int transfers) const;
     void setNoise(int amplitude, uint32_t seed) const;
+    void setDrift(int step, int period) const;
     void setLog(bool on) const;
     QVector<TarveloSimRecord> takeLog() const;
     uint32_t generatorFrequency() const;

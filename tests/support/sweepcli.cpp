@@ -4,6 +4,7 @@
 #include "reportformat.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace {
@@ -11,38 +12,53 @@ namespace {
 constexpr int pointCount = 2000;
 
 // The frequency the worker sends for a point: whole Hz of
-// start + (stop - start) / 2000 * point.
-qint32 workerHz(int start, int stop, int point)
+// start + (stop - start) / 2000 * point, or of
+// start * (stop / start)^(point / 1999) for a logarithmic sweep.
+qint32 workerHz(const ExpectedSweep &e, int point)
 {
-    return ReportFormat::wholeHz(start + ((double(stop) - double(start)) / pointCount) * point);
+    if (e.logarithmic)
+        return qint32(std::llround(e.start * std::pow(double(e.stop) / e.start, point / 1999.0)));
+    return ReportFormat::wholeHz(e.start +
+                                 ((double(e.stop) - double(e.start)) / pointCount) * point);
 }
 
-// The window's frequency axis, accumulated point by point and truncated.
-QVector<qint64> windowAxis(int start, int stop)
+// The window's frequency axis: accumulated point by point and truncated, or
+// the logarithmic points themselves.
+QVector<qint64> windowAxis(const ExpectedSweep &e)
 {
     QVector<qint64> axis;
-    const double step = double(stop - start) / pointCount;
-    double frequency = start;
+    const double step = double(e.stop - e.start) / pointCount;
+    double frequency = e.start;
     for (int i = 0; i < pointCount; ++i) {
-        axis << qint64(frequency);
+        axis << (e.logarithmic ? qint64(workerHz(e, i)) : qint64(frequency));
         frequency += step;
     }
     return axis;
 }
 
-// The point whose exchange gave point p its readings in the first pass at
-// one exchange every `resolution` points: the pass measures point 1 first,
-// then every resolution-th point after it; point 0 comes last, at the wrap.
+// The point whose exchange gave point p its readings at one exchange every
+// `resolution` points: a measurement of whole passes starts at point 0.
 int exchangedPointFor(int p, int resolution)
 {
-    return p == 0 ? 0 : 1 + (p - 1) / resolution * resolution;
+    return p / resolution * resolution;
+}
+
+// The mean over the passes of a channel's divided readings at hz.
+QByteArray meanText(const ExpectedSweep &e, const SweepResponse &response, int ch, uint32_t hz)
+{
+    double sum = 0;
+    for (int k = 0; k < e.passes; ++k) {
+        const int raw = std::clamp(response(ch, hz) + e.driftStep * (k % e.driftPeriod), 0, 1023);
+        sum += raw / e.dividers[ch];
+    }
+    return QByteArray::number(sum / e.passes, 'g', 15);
 }
 
 } // namespace
 
 QByteArray expectedSweepCsv(const ExpectedSweep &e, const SweepResponse &response)
 {
-    const QVector<qint64> axis = windowAxis(e.start, e.stop);
+    const QVector<qint64> axis = windowAxis(e);
     QVector<int> order(pointCount);
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return axis[a] < axis[b]; });
@@ -52,9 +68,9 @@ QByteArray expectedSweepCsv(const ExpectedSweep &e, const SweepResponse &respons
     csv += '\n';
     for (const int p : order) {
         csv += QByteArray::number(axis[p]);
-        const uint32_t hz = uint32_t(workerHz(e.start, e.stop, exchangedPointFor(p, e.resolution)));
+        const uint32_t hz = uint32_t(workerHz(e, exchangedPointFor(p, e.resolution)));
         for (const int ch : e.channels)
-            csv += ',' + QByteArray::number(response(ch, hz) / e.dividers[ch]);
+            csv += ',' + meanText(e, response, ch, hz);
         csv += '\n';
     }
     return csv;

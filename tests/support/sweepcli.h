@@ -44,12 +44,18 @@ struct ExpectedSweep
     int resolution = 1;
     QVector<int> channels{0, 1, 2, 3};
     int dividers[4] = {1, 1, 1, 1};
+    bool logarithmic = false;
+    int passes = 1;
+    // The simulator's drift (set_drift): the k-th answer at a frequency
+    // reads step * (k mod period) counts more.
+    int driftStep = 0;
+    int driftPeriod = 1;
 };
 using SweepResponse = std::function<int(int ch, uint32_t hz)>;
 
-// The CSV of "Save data…" for one pass of that sweep: the window's
-// frequency axis, and at each point the readings of the exchange that gave
-// the point its readings, divided, in rising frequency.
+// The CSV of "Save data…" for that sweep's passes: the window's frequency
+// axis, and at each point the mean over the passes of the divided readings
+// of the exchange that gave the point its readings, in rising frequency.
 QByteArray expectedSweepCsv(const ExpectedSweep &sweep, const SweepResponse &response);
 
 #endif // TARVELO_SWEEPCLI_H
