@@ -4,6 +4,10 @@
 #include "patience.h"
 #include "sweepcli.h"
 
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
 #include <csignal>
 
 namespace {
@@ -29,62 +33,83 @@ ExpectedSweep expectedSweep()
 CliBeside::CliBeside()
     : expected(expectedSweepCsv(
           expectedSweep(), [](int ch, uint32_t hz) { return InstrumentModel::response(ch, hz); }))
-{}
+{
+    poll.setInterval(200);
+    connect(&poll, &QTimer::timeout, this, [this] {
+        if (running && checkRun() && why.isEmpty())
+            startRun();
+    });
+}
 
 CliBeside::~CliBeside()
 {
-    if (process && process->state() != QProcess::NotRunning) {
-        process->kill();
-        process->waitForFinished(patienceMs);
-    }
+    stop();
 }
 
 void CliBeside::start()
 {
     startRun();
+    poll.start();
+}
+
+QByteArray CliBeside::readFile(const char *name) const
+{
+    QFile file(files.filePath(QLatin1String(name)));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 void CliBeside::startRun()
 {
-    process = std::make_unique<QProcess>();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("TARVELO_SIM_NOISE"), QStringLiteral("0"));
-    environment.insert(QStringLiteral("TARVELO_SIM_TRANSFER_US"), QStringLiteral("200"));
-    process->setProcessEnvironment(environment);
-    connect(process.get(), qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
-            [this](int exitCode, QProcess::ExitStatus status) { checkRun(exitCode, status); });
-    process->start(sweepCliPath(), arguments);
+    for (const char *name : {"out", "err", "pid", "code"})
+        QFile::remove(files.filePath(QLatin1String(name)));
+    // The exit code appears last, whole: written beside, then renamed.
+    const QString script = QStringLiteral(
+        "cd \"$1\"; shift; TARVELO_SIM_NOISE=0 TARVELO_SIM_TRANSFER_US=200 \"$@\" >out 2>err & "
+        "echo $! >pid.tmp; mv pid.tmp pid; wait $!; echo $? >code.tmp; mv code.tmp code");
+    running = QProcess::startDetached(
+        QStringLiteral("/bin/sh"),
+        QStringList{"-c", script, "sh", files.path(), sweepCliPath()} + arguments);
+    if (!running && why.isEmpty())
+        why = QStringLiteral("tarvelo-sweep could not be started");
 }
 
-void CliBeside::checkRun(int exitCode, QProcess::ExitStatus status)
+bool CliBeside::checkRun()
 {
-    const QByteArray out = process->readAllStandardOutput();
-    const QByteArray err = process->readAllStandardError();
+    const QByteArray code = readFile("code");
+    if (code.isEmpty())
+        return false;
+    running = false;
+    const int exitCode = code.trimmed().toInt();
+    const QByteArray out = readFile("out");
     const int wanted = stopping ? 130 : 0;
-    if (why.isEmpty() && (status != QProcess::NormalExit || exitCode != wanted))
+    if (why.isEmpty() && exitCode != wanted)
         why = QStringLiteral("tarvelo-sweep ended with %1 instead of %2: %3")
-                  .arg(status == QProcess::NormalExit ? QString::number(exitCode)
-                                                      : QStringLiteral("a crash"))
+                  .arg(exitCode)
                   .arg(wanted)
-                  .arg(QString::fromLocal8Bit(err));
+                  .arg(QString::fromLocal8Bit(readFile("err")));
     else if (why.isEmpty() && out != (stopping ? QByteArray() : expected))
         why = QStringLiteral("tarvelo-sweep wrote %1 bytes that are not the simulator's answers")
                   .arg(out.size());
     if (!stopping)
         ++finishedRuns;
-    process->deleteLater();
-    process.release();
-    if (!stopping && why.isEmpty())
-        startRun();
+    return true;
 }
 
 void CliBeside::stop()
 {
-    if (!process || process->state() == QProcess::NotRunning)
+    poll.stop();
+    if (!running)
         return;
     stopping = true;
-    QProcess *running = process.get();
-    ::kill(pid_t(running->processId()), SIGINT);
-    if (!running->waitForFinished(patienceMs) && why.isEmpty())
+    // The process id is written right after the start.
+    const bool started = QTest::qWaitFor(
+        [this] { return !readFile("pid").isEmpty() || !readFile("code").isEmpty(); }, patienceMs);
+    Q_UNUSED(started) // without a process id, the wait for the exit code below fails
+    const pid_t pid = pid_t(readFile("pid").trimmed().toLongLong());
+    if (pid > 0 && readFile("code").isEmpty())
+        ::kill(pid, SIGINT);
+    else
+        stopping = false; // it had ended by itself
+    if (!QTest::qWaitFor([this] { return checkRun(); }, patienceMs) && why.isEmpty())
         why = QStringLiteral("tarvelo-sweep did not end after SIGINT");
 }

@@ -6,12 +6,15 @@
 // the soak runs. Each run must end with exit 0 and the CSV of the
 // simulator's answers; stopping interrupts the run under way, which must
 // end with exit 130 and write nothing.
+//
+// The runs are started detached, through a shell that leaves the output,
+// the exit code and the process id in files: the soak counts the window
+// process's descriptors, and a child's pipes must not count among them.
 
 #include <QObject>
-#include <QProcess>
 #include <QString>
-
-#include <memory>
+#include <QTemporaryDir>
+#include <QTimer>
 
 class CliBeside : public QObject
 {
@@ -29,9 +32,13 @@ public:
 
 private:
     void startRun();
-    void checkRun(int exitCode, QProcess::ExitStatus status);
+    // Checks a run that has ended; false while it is still running.
+    bool checkRun();
+    QByteArray readFile(const char *name) const;
 
-    std::unique_ptr<QProcess> process;
+    QTemporaryDir files;
+    QTimer poll;
+    bool running = false;
     QByteArray expected;
     bool stopping = false;
     int finishedRuns = 0;
