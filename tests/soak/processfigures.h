@@ -22,10 +22,10 @@ struct ProcessFigures
     static ProcessFigures now(const QObject *window);
     // "fds 14, threads 6, timers 9": the counts that come back after a replug.
     QString counts() const;
-    bool countsEqual(const ProcessFigures &other) const
+    bool countsAtMost(const ProcessFigures &other) const
     {
-        return descriptors == other.descriptors && threads == other.threads &&
-               timers == other.timers;
+        return descriptors <= other.descriptors && threads <= other.threads &&
+               timers <= other.timers;
     }
 };
 

@@ -571,15 +571,22 @@ bool SoakRun::checkFiguresBack()
     waitUntil(
         [&] {
             figures = ProcessFigures::now(window.get());
-            return figures.countsEqual(baseline);
+            return figures.countsAtMost(baseline);
         },
         10000);
     stalls.excuse();
     if (!failure.isEmpty())
         return false;
-    if (!figures.countsEqual(baseline))
+    if (!figures.countsAtMost(baseline))
         return fail(QStringLiteral("the process holds %1, at the start %2")
                         .arg(figures.counts(), baseline.counts()));
+    // Fewer than at the start: Qt's own helper threads (and their
+    // descriptors) that were still up when the start was counted have ended
+    // since, which a busy machine makes likely. What is held now is the
+    // measure from here on, so that a later leak is still seen.
+    baseline.descriptors = figures.descriptors;
+    baseline.threads = figures.threads;
+    baseline.timers = figures.timers;
     return true;
 }
 

@@ -4,7 +4,7 @@
 // The soak: the real window and worker with the real hidapi library against
 // the instrument emulated at the kernel boundary, driven by a seeded
 // schedule of a person's actions and instrument events for a given time, and
-// checked all along (see README, "The soak"). It stops at the first miss.
+// checked all along (see docs/soak.md). It stops at the first miss.
 
 #include "processfigures.h"
 #include "residentmap.h"
