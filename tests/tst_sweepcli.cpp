@@ -182,7 +182,7 @@ void TestSweepCli::csvIsTheSimulatorsAnswers_data()
     sweep.dividers[1] = 1;
     sweep.channels = {3};
     QTest::newRow("mean of 4 passes, one channel")
-        << QStringList{"--sweeps", "4", "--channels", "4"} << sweep;
+        << QStringList{"--sweeps", "4", "--channels", "4", "--speed", "1"} << sweep;
 }
 
 void TestSweepCli::csvIsTheSimulatorsAnswers()
