@@ -3,6 +3,7 @@
 
 #include "measurementtable.h"
 #include "plotpicture.h"
+#include "plotreport.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -13,6 +14,7 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPageLayout>
+#include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
 #include <QSettings>
@@ -212,12 +214,11 @@ void MeasurementSave::save(const QString &title, const QString &fileName, const 
 }
 
 // The widget's own picture, at the screen's pixel ratio: what the plot shows
-// now, even after STOP, when the curves are gone from the plot but still on
-// the screen.
+// now, with the marker results under it while they are shown.
 bool MeasurementSave::writePng(QFileDevice &file, QString &reason) const
 {
     QImageWriter writer(&file, "png");
-    if (writer.write(plot->grab().toImage()))
+    if (writer.write(plotReportImage(plot)))
         return true;
     reason = writer.errorString();
     return false;
@@ -232,11 +233,19 @@ bool MeasurementSave::writePdf(QFileDevice &file, QString &reason) const
     QPdfWriter pdf(&file);
     pdf.setCreator(QStringLiteral("Tarvelo"));
     pdf.setResolution(dotsPerInch);
-    const QPageSize page(QSizeF(plot->size()) * (pointsPerInch / dotsPerInch), QPageSize::Point,
+    QWidget *footer = plotFooter(plot);
+    const QSize size = plot->size() + QSize(0, footer ? footer->height() : 0);
+    const QPageSize page(QSizeF(size) * (pointsPerInch / dotsPerInch), QPageSize::Point,
                          QString(), QPageSize::ExactMatch);
     pdf.setPageLayout(QPageLayout(page, QPageLayout::Portrait, QMarginsF()));
-    if (picture->paint(&pdf))
-        return file.error() == QFileDevice::NoError;
+    QPainter painter;
+    if (painter.begin(&pdf)) {
+        picture->paint(painter);
+        if (footer)
+            footer->render(&painter, QPoint(0, plot->height()));
+        if (painter.end())
+            return file.error() == QFileDevice::NoError;
+    }
     reason = QStringLiteral("the plot could not be drawn into the PDF");
     return false;
 }

@@ -6,6 +6,7 @@
 
 class QCustomPlot;
 class QPaintDevice;
+class QPainter;
 
 // The response plot as it is shown, as drawing commands rather than pixels,
 // for a picture that stays sharp at any size (a PDF).
@@ -31,6 +32,8 @@ public:
     // Draws the plot as shown onto the device, on a white ground, one device
     // unit to a pixel of the plot. False when the device cannot be painted on.
     bool paint(QPaintDevice *device) const;
+    // The same with a painter already begun on the device.
+    void paint(QPainter &painter) const;
 
 private:
     QPicture record() const;

@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 #include "generatorkeyboard.h"
 #include "responseviews.h"
+#include "steadystatusbar.h"
 #include "sweepreadout.h"
 #include "ui_mainwindow.h"
 
@@ -30,6 +31,7 @@ MainWindow::MainWindow(QWidget *parent)
     ui->statusBar->addWidget(&progressBar, 0);
     ui->statusBar->addWidget(&freqLabel, 0);
     ui->statusBar->addWidget(&statusLabel, 0);
+    keepFrequencyLabelSteady(freqLabel);
 
     // The form sets these values before the slots are bound, so no
     // value-changed slot has carried them into the shared state yet.
