@@ -6,6 +6,7 @@
 #include "plotreport.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
@@ -224,28 +225,37 @@ bool MeasurementSave::writePng(QFileDevice &file, QString &reason) const
     return false;
 }
 
-// One page the size of the plot, at 96 dots per inch (a pixel of the plot
-// on a usual screen).
+// One page the size of the plot (and of the marker results under it, while
+// they are shown), at 96 dots per inch (a pixel of the plot on a usual
+// screen). The document is made in memory and then written in one piece, so
+// that a write cut short shows as one.
 bool MeasurementSave::writePdf(QFileDevice &file, QString &reason) const
 {
     constexpr int dotsPerInch = 96;
     constexpr double pointsPerInch = 72.0;
-    QPdfWriter pdf(&file);
-    pdf.setCreator(QStringLiteral("Tarvelo"));
-    pdf.setResolution(dotsPerInch);
-    QWidget *footer = plotFooter(plot);
-    const QSize size = plot->size() + QSize(0, footer ? footer->height() : 0);
-    const QPageSize page(QSizeF(size) * (pointsPerInch / dotsPerInch), QPageSize::Point,
-                         QString(), QPageSize::ExactMatch);
-    pdf.setPageLayout(QPageLayout(page, QPageLayout::Portrait, QMarginsF()));
-    QPainter painter;
-    if (painter.begin(&pdf)) {
+    QBuffer document;
+    document.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter pdf(&document);
+        pdf.setCreator(QStringLiteral("Tarvelo"));
+        pdf.setResolution(dotsPerInch);
+        QWidget *footer = plotFooter(plot);
+        const QSize size = plot->size() + QSize(0, footer ? footer->height() : 0);
+        const QPageSize page(QSizeF(size) * (pointsPerInch / dotsPerInch), QPageSize::Point,
+                             QString(), QPageSize::ExactMatch);
+        pdf.setPageLayout(QPageLayout(page, QPageLayout::Portrait, QMarginsF()));
+        QPainter painter;
+        if (!painter.begin(&pdf)) {
+            reason = QStringLiteral("the plot could not be drawn into the PDF");
+            return false;
+        }
         picture->paint(painter);
         if (footer)
             footer->render(&painter, QPoint(0, plot->height()));
-        if (painter.end())
-            return file.error() == QFileDevice::NoError;
+        if (!painter.end()) {
+            reason = QStringLiteral("the plot could not be drawn into the PDF");
+            return false;
+        }
     }
-    reason = QStringLiteral("the plot could not be drawn into the PDF");
-    return false;
+    return file.write(document.data()) == document.size();
 }

@@ -82,12 +82,14 @@ ResponseViews::ResponseViews(QMainWindow *window, Ui::MainWindow &ui, ExchangeDa
 {
     setObjectName(QStringLiteral("responseViews"));
     // Short names on the tool bar's buttons; the menu shows the full texts.
-    holdAction->setIconText(QStringLiteral("Reference"));
+    holdAction->setIconText(QStringLiteral("Hold"));
     clearAction->setIconText(QStringLiteral("Clear ref."));
     decibelsAction->setIconText(QStringLiteral("dB"));
     logAction->setIconText(QStringLiteral("Log f"));
-    peakAction->setIconText(QStringLiteral("Peaks"));
-    minimumAction->setIconText(QStringLiteral("Minima"));
+    // Short enough that the tool bar, "Fit" included, needs no "»" at the
+    // window's usual size.
+    peakAction->setIconText(QStringLiteral("Peak"));
+    minimumAction->setIconText(QStringLiteral("Min"));
     holdAction->setEnabled(false);
     clearAction->setEnabled(false);
     logTicker.reset(new LogFrequencyTicker(plot->xAxis));
