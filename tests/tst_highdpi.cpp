@@ -183,8 +183,7 @@ void TestHighDpi::toolBarAndMarkerTableFit()
         if (action->isSeparator() || !action->isVisible())
             continue;
         QWidget *button = bar->widgetForAction(action);
-        QVERIFY2(button && button->isVisible() &&
-                     bar->rect().contains(button->geometry()),
+        QVERIFY2(button && button->isVisible() && bar->rect().contains(button->geometry()),
                  qPrintable(action->iconText()));
     }
     const QStringList clipped = clippedTexts(fixture.window.get());

@@ -294,8 +294,7 @@ void TestKeptSweep::keptSweepIsTheCopiedData()
         int row = 1;
         for (auto it = curve->data()->constBegin(); it != curve->data()->constEnd(); ++it, ++row) {
             const QStringList fields = lines[row].split(QLatin1Char('\t'));
-            QVERIFY2(fields[0].toDouble() == it->key &&
-                         fields[columns[ch]].toDouble() == it->value,
+            QVERIFY2(fields[0].toDouble() == it->key && fields[columns[ch]].toDouble() == it->value,
                      qPrintable(QStringLiteral("Chanel%1, row %2: %3 against %4 %5")
                                     .arg(ch + 1)
                                     .arg(row)
@@ -335,8 +334,7 @@ void TestKeptSweep::keptSweepStaysDrawn()
         QVERIFY(plot()->xAxis->range().size() < before.size());
     } else if (how == QLatin1String("drag")) {
         sendMouse(plot(), QEvent::MouseButtonPress, centre, Qt::LeftButton, Qt::LeftButton);
-        sendMouse(plot(), QEvent::MouseMove, centre + QPoint(60, 10), Qt::NoButton,
-                  Qt::LeftButton);
+        sendMouse(plot(), QEvent::MouseMove, centre + QPoint(60, 10), Qt::NoButton, Qt::LeftButton);
         sendMouse(plot(), QEvent::MouseButtonRelease, centre + QPoint(60, 10), Qt::LeftButton);
     } else if (how == QLatin1String("resize")) {
         fixture.window->resize(900, 451);
@@ -352,9 +350,10 @@ void TestKeptSweep::keptSweepStaysDrawn()
     plot()->replot();
     const QVector<int> counts = curvePixels(plot()->grab().toImage(), plot()->axisRect()->rect());
     for (int ch = 0; ch < 4; ++ch)
-        QVERIFY2(counts[ch] >= 20, qPrintable(QStringLiteral("Chanel%1: %2 pixels of its colour")
-                                                   .arg(ch + 1)
-                                                   .arg(counts[ch])));
+        QVERIFY2(
+            counts[ch] >= 20,
+            qPrintable(
+                QStringLiteral("Chanel%1: %2 pixels of its colour").arg(ch + 1).arg(counts[ch])));
     QCOMPARE(plot()->graphCount(), 0);
 }
 
@@ -369,8 +368,8 @@ void TestKeptSweep::readoutAndSavedImageAfterStop()
     const QStringList lines = readoutLines(plot());
     QCOMPARE(lines.value(0), kilohertzText(hz[1000]));
     for (int ch = 0; ch < 4; ++ch)
-        QCOMPARE(lines.value(ch + 1), QStringLiteral("Chanel%1 ").arg(ch + 1) +
-                                          QString::number(answers(ch)[1000]));
+        QCOMPARE(lines.value(ch + 1),
+                 QStringLiteral("Chanel%1 ").arg(ch + 1) + QString::number(answers(ch)[1000]));
     pointerLeaves(plot());
 
     plot()->xAxis->setRange(500000, 800000);
@@ -534,7 +533,8 @@ void TestKeptSweep::fallingSweepInItsFirstPass()
         pointerLeaves(plot());
 
         const QStringList lines = copiedLines();
-        QCOMPARE(lines.first(), QStringLiteral("Freq Hz\tChanel1 dB\tChanel2 dB\tChanel3 dB\tChanel4 dB"));
+        QCOMPARE(lines.first(),
+                 QStringLiteral("Freq Hz\tChanel1 dB\tChanel2 dB\tChanel3 dB\tChanel4 dB"));
         // Rows in rising frequency: sweep point i is row 2000 - i.
         const QStringList measuredRow = lines[2000 - measured].split(QLatin1Char('\t'));
         QCOMPARE(measuredRow[0].toDouble(), hz[measured]);

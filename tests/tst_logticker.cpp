@@ -90,9 +90,8 @@ void TestLogTicker::labelledTicks_data()
     QTest::addColumn<double>("upper");
     QTest::addColumn<QSize>("size");
     const QList<QPair<double, double>> spans{
-        {300e3, 1e6},  {600e3, 900e3}, {910e3, 1365e3}, {45e3, 70e3},   {1.2e6, 1.8e6},
-        {1e3, 1e6},    {30.0, 40e6},   {30.0, 45.0},    {123e3, 987e3}, {999e3, 1001e3},
-        {20e6, 40e6}};
+        {300e3, 1e6}, {600e3, 900e3}, {910e3, 1365e3}, {45e3, 70e3},    {1.2e6, 1.8e6}, {1e3, 1e6},
+        {30.0, 40e6}, {30.0, 45.0},   {123e3, 987e3},  {999e3, 1001e3}, {20e6, 40e6}};
     const QList<QSize> sizes{defaultSize, QSize(300, 200), QSize(1400, 900)};
     for (const auto &span : spans)
         for (const QSize &size : sizes)

@@ -6,8 +6,8 @@
 // numbers whole at any window size.
 
 #include "markertable.h"
-#include "responsetext.h"
 #include "plotreadouttesthelpers.h"
+#include "responsetext.h"
 #include "waitfor.h"
 
 #include <QClipboard>
@@ -207,18 +207,18 @@ void TestMarkerTable::tableOfHandWorkedCurves()
     const double lower = hzAt(1000.0 / std::sqrt(2.0));
     const double upper = hzAt(2000.0 - 1000.0 / std::sqrt(2.0));
     QCOMPARE(kHz(lower), QStringLiteral("547.487"));
-    const QStringList chanel1{
-        "Chanel1", "650.000\n1000", kHz(lower) + QStringLiteral(" \u2013\n") + kHz(upper),
-        kHz(upper - lower) + "\nQ " + QString::number(650000.0 / (upper - lower), 'f', 2),
-        "300.000\n0", dash};
+    const QStringList chanel1{"Chanel1",
+                              "650.000\n1000",
+                              kHz(lower) + QStringLiteral(" \u2013\n") + kHz(upper),
+                              kHz(upper - lower) + "\nQ " +
+                                  QString::number(650000.0 / (upper - lower), 'f', 2),
+                              "300.000\n0",
+                              dash};
     // The V peaks at its last point; it falls to 1419 / sqrt(2) only below it.
     const double edge = hzAt(600.0 + 1419.0 / std::sqrt(2.0) - 20.0);
-    const QStringList chanel2{"Chanel2",
-                              "999.650\n1419",
-                              kHz(edge) + QStringLiteral(" \u2013\nbeyond"),
-                              dash,
-                              "510.000\n20",
-                              QStringLiteral("37.02 dB")};
+    const QStringList chanel2{
+        "Chanel2", "999.650\n1419", kHz(edge) + QStringLiteral(" \u2013\nbeyond"),
+        dash,      "510.000\n20",   QStringLiteral("37.02 dB")};
     QCOMPARE(rowOf(QStringLiteral("Chanel1")), chanel1);
     QCOMPARE(rowOf(QStringLiteral("Chanel2")), chanel2);
     QCOMPARE(table()->rowCount(), 4);
@@ -306,9 +306,9 @@ void TestMarkerTable::curvesStayVisible()
         // Each tag's box, as placed for this size.
         QVector<QPair<QString, QRect>> boxes;
         for (QCPItemText *tag : shownTags())
-            boxes.append({tag->text(), QRectF(tag->topLeft->pixelPosition(),
-                                              tag->bottomRight->pixelPosition())
-                                           .toAlignedRect()});
+            boxes.append({tag->text(),
+                          QRectF(tag->topLeft->pixelPosition(), tag->bottomRight->pixelPosition())
+                              .toAlignedRect()});
         QVERIFY(boxes.size() >= 4);
         setMarkers(false);
 

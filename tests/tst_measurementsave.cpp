@@ -544,18 +544,18 @@ void TestMeasurementSave::pdfAfterStopIsThePlotAsShown()
         saveThrough("actionSaveImage", folder->filePath(QStringLiteral("redrawn.pdf"))).isEmpty());
     plot()->xAxis->setRange(10, 20);
     plot()->replot();
-    QVERIFY(
-        saveThrough("actionSaveImage", folder->filePath(QStringLiteral("elsewhere.pdf"))).isEmpty());
+    QVERIFY(saveThrough("actionSaveImage", folder->filePath(QStringLiteral("elsewhere.pdf")))
+                .isEmpty());
 
     // Four curves of 2000 points outweigh the axes many times over.
     const int stopped = contentOf(folder->filePath(QStringLiteral("stopped.pdf"))).size();
     const int redrawn = contentOf(folder->filePath(QStringLiteral("redrawn.pdf"))).size();
     const int elsewhere = contentOf(folder->filePath(QStringLiteral("elsewhere.pdf"))).size();
+    QVERIFY2(redrawn > stopped * 9 / 10 && redrawn < stopped * 11 / 10,
+             qPrintable(QStringLiteral("%1 bytes stopped, %2 redrawn").arg(stopped).arg(redrawn)));
     QVERIFY2(
-        redrawn > stopped * 9 / 10 && redrawn < stopped * 11 / 10,
-        qPrintable(QStringLiteral("%1 bytes stopped, %2 redrawn").arg(stopped).arg(redrawn)));
-    QVERIFY2(elsewhere * 3 < redrawn * 2,
-             qPrintable(QStringLiteral("%1 bytes redrawn, %2 zoomed away").arg(redrawn).arg(elsewhere)));
+        elsewhere * 3 < redrawn * 2,
+        qPrintable(QStringLiteral("%1 bytes redrawn, %2 zoomed away").arg(redrawn).arg(elsewhere)));
 }
 
 // A run's first dialog starts in the documents folder; later ones in the

@@ -505,18 +505,17 @@ void TestResponseViews::markersOfTheInstrumentsCurves()
     const ExpectedPeak peak = expectedPeak(hz, resonance);
     QVERIFY(!std::isnan(peak.lower) && !std::isnan(peak.upper));
     const double bandwidth = peak.upper - peak.lower;
-    const QStringList peakCells{
-        kHz(hz[peak.point]) + "\n" + QString::number(resonance[peak.point]),
-        kHz(peak.lower) + QStringLiteral(" \u2013\n") + kHz(peak.upper),
-        kHz(bandwidth) + "\nQ " + QString::number(hz[peak.point] / bandwidth, 'f', 2)};
+    const QStringList peakCells{kHz(hz[peak.point]) + "\n" + QString::number(resonance[peak.point]),
+                                kHz(peak.lower) + QStringLiteral(" \u2013\n") + kHz(peak.upper),
+                                kHz(bandwidth) + "\nQ " +
+                                    QString::number(hz[peak.point] / bandwidth, 'f', 2)};
 
     // Chanel1's low-pass peaks at the first point: its band has no lower side.
     const QVector<double> lowPass = answers(0);
     const ExpectedPeak lowPeak = expectedPeak(hz, lowPass);
     QCOMPARE(lowPeak.point, 0);
     const QStringList lowPassCells{kHz(hz[0]) + "\n" + QString::number(lowPass[0]),
-                                   QStringLiteral("beyond \u2013\n") + kHz(lowPeak.upper),
-                                   dash};
+                                   QStringLiteral("beyond \u2013\n") + kHz(lowPeak.upper), dash};
 
     // Chanel4's notch near 800 kHz, against the higher of its ends.
     const QVector<double> notch = answers(3);

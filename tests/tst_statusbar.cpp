@@ -100,8 +100,8 @@ void TestStatusBar::widgetsHoldStillAcrossTicks()
     startHeldSweep();
     const QVector<QRect> first = geometries();
     // The label's shortest and longest numbers, and some between.
-    for (const double hz : {30.0, 30.035, 999.65, 1234567.0, 39999700.0, 40000000.0, 300000.0,
-                            100.5, 12345.6}) {
+    for (const double hz :
+         {30.0, 30.035, 999.65, 1234567.0, 39999700.0, 40000000.0, 300000.0, 100.5, 12345.6}) {
         inspect->exchange().setCurrentFreq(hz);
         inspect->exchange().setProgress(int(hz) % 2000);
         inspect->refreshTick();
@@ -119,10 +119,10 @@ void TestStatusBar::tickRepaintsOnlyWhatChanged()
     startHeldSweep();
     QStatusBar *bar = inspect->ui().statusBar;
     PaintLog log;
-    for (QWidget *widget : {static_cast<QWidget *>(bar),
-                            static_cast<QWidget *>(&inspect->progressBar()),
-                            static_cast<QWidget *>(&inspect->freqLabel()),
-                            static_cast<QWidget *>(&inspect->statusLabel())})
+    for (QWidget *widget :
+         {static_cast<QWidget *>(bar), static_cast<QWidget *>(&inspect->progressBar()),
+          static_cast<QWidget *>(&inspect->freqLabel()),
+          static_cast<QWidget *>(&inspect->statusLabel())})
         log.watch(widget);
     inspect->exchange().setCurrentFreq(1234567.0);
     inspect->exchange().setProgress(1500);

@@ -274,13 +274,13 @@ void LogFrequencyTicker::chooseLabels(const QVector<double> &ticks, const QVecto
             carrier = i;
     }
     if (carrier >= 0)
-        taken.append(place(ticks[carrier], kilohertzNumber(ticks[carrier], decimals[carrier]) + unit));
+        taken.append(
+            place(ticks[carrier], kilohertzNumber(ticks[carrier], decimals[carrier]) + unit));
 
     QVector<int> order(ticks.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return roundness(ticks[a]) < roundness(ticks[b]);
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return roundness(ticks[a]) < roundness(ticks[b]); });
     for (const int i : order) {
         if (i == carrier)
             continue;

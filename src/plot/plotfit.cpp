@@ -21,9 +21,9 @@ template <typename Measure> bool unitedRange(QCustomPlot &plot, Measure measure,
         const QCPRange part = measure(*plottable, found);
         if (!found || !std::isfinite(part.lower) || !std::isfinite(part.upper))
             continue;
-        *range = any ? QCPRange(std::min(range->lower, part.lower),
-                                std::max(range->upper, part.upper))
-                     : part;
+        *range =
+            any ? QCPRange(std::min(range->lower, part.lower), std::max(range->upper, part.upper))
+                : part;
         any = true;
     }
     return any;
@@ -32,9 +32,8 @@ template <typename Measure> bool unitedRange(QCustomPlot &plot, Measure measure,
 QCPRange withMargin(const QCPRange &range, bool logarithmic)
 {
     if (logarithmic) {
-        const double factor = range.upper > range.lower
-                                  ? std::pow(range.upper / range.lower, marginShare)
-                                  : 1.05;
+        const double factor =
+            range.upper > range.lower ? std::pow(range.upper / range.lower, marginShare) : 1.05;
         return QCPRange(range.lower / factor, range.upper * factor);
     }
     const double margin = range.size() > 0.0 ? range.size() * marginShare

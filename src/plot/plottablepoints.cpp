@@ -8,7 +8,8 @@ namespace {
 
 // Calls `use` with the plottable's data container; `none` when it has no
 // container of response points.
-template <typename Use, typename Result> Result withPoints(const QCPAbstractPlottable &plottable, Use use, Result none)
+template <typename Use, typename Result>
+Result withPoints(const QCPAbstractPlottable &plottable, Use use, Result none)
 {
     if (const auto *graph = qobject_cast<const QCPGraph *>(&plottable))
         return use(*graph->data());
@@ -24,9 +25,9 @@ template <typename Container> int nearestIn(const Container &points, double key)
     if (points.isEmpty())
         return -1;
     const auto begin = points.constBegin();
-    const auto above = std::lower_bound(
-        begin, points.constEnd(), key,
-        [](const auto &point, double wanted) { return point.key < wanted; });
+    const auto above =
+        std::lower_bound(begin, points.constEnd(), key,
+                         [](const auto &point, double wanted) { return point.key < wanted; });
     if (above == points.constEnd())
         return points.size() - 1;
     if (above == begin)
@@ -41,24 +42,26 @@ namespace PlottablePoints {
 
 int count(const QCPAbstractPlottable &plottable)
 {
-    return withPoints(plottable, [](const auto &points) { return points.size(); }, 0);
+    return withPoints(
+        plottable, [](const auto &points) { return points.size(); }, 0);
 }
 
 double key(const QCPAbstractPlottable &plottable, int point)
 {
-    return withPoints(plottable, [point](const auto &points) { return points.at(point)->key; },
-                      0.0);
+    return withPoints(
+        plottable, [point](const auto &points) { return points.at(point)->key; }, 0.0);
 }
 
 double value(const QCPAbstractPlottable &plottable, int point)
 {
-    return withPoints(plottable, [point](const auto &points) { return points.at(point)->value; },
-                      0.0);
+    return withPoints(
+        plottable, [point](const auto &points) { return points.at(point)->value; }, 0.0);
 }
 
 int nearest(const QCPAbstractPlottable &plottable, double key)
 {
-    return withPoints(plottable, [key](const auto &points) { return nearestIn(points, key); }, -1);
+    return withPoints(
+        plottable, [key](const auto &points) { return nearestIn(points, key); }, -1);
 }
 
 void forEach(const QCPAbstractPlottable &plottable,

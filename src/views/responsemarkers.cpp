@@ -53,7 +53,10 @@ public:
 private:
     static constexpr int cell = 2;
 
-    size_t index(int column, int row) const { return size_t(row) * size_t(columns) + size_t(column); }
+    size_t index(int column, int row) const
+    {
+        return size_t(row) * size_t(columns) + size_t(column);
+    }
 
     void mark(const QPointF &point)
     {
@@ -239,7 +242,8 @@ void ResponseMarkers::placeTags()
         cover.addRect(QRect(centre.toPoint() - QPoint(reach, reach), QSize(2 * reach, 2 * reach)));
     }
     // Clear of the axes' tick marks, which reach into the axis rect.
-    const QRect inside = area.adjusted(edgeClearance, edgeClearance, -edgeClearance, -edgeClearance);
+    const QRect inside =
+        area.adjusted(edgeClearance, edgeClearance, -edgeClearance, -edgeClearance);
     const QMargins clearance(tagClearance, tagClearance, tagClearance, tagClearance);
     for (int row = 0; row < shown; ++row) {
         QCPItemText *tag = tags[row];

@@ -121,8 +121,9 @@ void ResponseViews::connectCursor()
     cursor->setValueText([this](int channel, int point, double value) {
         return readoutText(channel, point, value);
     });
-    cursor->setCurves([this](int channel) -> const QCPAbstractPlottable * { return curveOf(channel); },
-                      [this](int channel) { return showsChannel(channel); });
+    cursor->setCurves(
+        [this](int channel) -> const QCPAbstractPlottable * { return curveOf(channel); },
+        [this](int channel) { return showsChannel(channel); });
 }
 
 // The plottable that draws the channel: its graph during a sweep, its kept

@@ -12,8 +12,7 @@ namespace {
 constexpr int deviceWatchIntervalMs = 1000;
 }
 
-MainWindow::MainWindow(QWidget *parent)
-    : QMainWindow(parent), ui(new Ui::MainWindow)
+MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWindow)
 {
     ui->setupUi(this);
     calcOperation = 0;

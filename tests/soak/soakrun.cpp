@@ -411,10 +411,9 @@ void SoakRun::personStep(const Step &step)
         // switched on or off, a reference held or cleared, the axes fitted,
         // when offered; or a wheel zoom or a double-click on the plot. During
         // a sweep and after STOP alike.
-        static const char *const views[] = {"actionHoldReference", "actionClearReference",
-                                            "actionDecibels",      "actionLogFrequency",
-                                            "actionMarkerPeak",    "actionMarkerMinimum",
-                                            "actionFitAxes"};
+        static const char *const views[] = {
+            "actionHoldReference", "actionClearReference", "actionDecibels", "actionLogFrequency",
+            "actionMarkerPeak",    "actionMarkerMinimum",  "actionFitAxes"};
         QCustomPlot *plot = ui.widgetCustomPlot;
         const QPoint centre = plot->axisRect()->rect().center();
         if (step.value == 7 && reachable(plot)) {
