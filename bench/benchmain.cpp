@@ -62,6 +62,8 @@ enum Row {
 
 // Targets.
 constexpr double tickRatioTarget = 1.10;
+// The tick of a running sweep repaints the status bar's indicators too.
+constexpr double liveTickRatioTarget = 1.25;
 constexpr double hoverRatioTarget = 0.25;
 constexpr double exchangeRateTarget = 300000.0;
 constexpr double programUsTarget = 3.0;
@@ -289,7 +291,7 @@ const QString tickFigure =
     QStringLiteral("Refresh tick vs bare replot (4 graphs x 2000 points from the shared state, "
                    "rescale off, redraw)");
 const QString liveTickFigure =
-    QStringLiteral("Refresh tick of a running sweep, status bar repainted every tick");
+    QStringLiteral("Refresh tick of a running sweep (progress and frequency change every tick)");
 const QString fallingTickFigure =
     QStringLiteral("Refresh tick vs bare replot, falling sweep (start above stop)");
 const QString tickTarget = QStringLiteral("ratio <= %1").arg(tickRatioTarget);
@@ -329,8 +331,7 @@ void addAgainstReplot(FigureTable &table, int row, const QString &figure, int ro
 }
 
 // The refresh tick on the default sweep and on a falling one, and the tick
-// of a running sweep with its status-bar repaint (reported, no target: see
-// the README).
+// of a running sweep with its status-bar repaint.
 void measureTicks(WindowFigures &figures, FigureTable &table)
 {
     for (const bool falling : {false, true}) {
@@ -346,14 +347,10 @@ void measureTicks(WindowFigures &figures, FigureTable &table)
         }
         addAgainstReplot(table, row, figure, tick.rounds, QStringLiteral("tick"), tick.tickMs,
                          tick.replotMs, tickRatioTarget);
-        if (!falling) {
-            const double liveRatio = tick.liveTickMs / tick.liveReplotMs;
-            table.addInfo(
-                LiveTickRow, liveTickFigure + QStringLiteral(", median of %1").arg(tick.liveRounds),
-                QStringLiteral("tick %1 ms").arg(fixed(tick.liveTickMs, 3)),
-                QStringLiteral("bare replot %1 ms").arg(fixed(tick.liveReplotMs, 3)),
-                QStringLiteral("ratio %1 (reported)").arg(fixed(liveRatio, 3)), liveRatio);
-        }
+        if (!falling)
+            addAgainstReplot(table, LiveTickRow, liveTickFigure, tick.liveRounds,
+                             QStringLiteral("tick"), tick.liveTickMs, tick.liveReplotMs,
+                             liveTickRatioTarget);
     }
 }
 
@@ -374,7 +371,8 @@ void measureHover(WindowFigures &figures, FigureTable &table)
 // The same two with dB against a held reference and both kinds of markers on.
 void measureViews(WindowFigures &figures, FigureTable &table)
 {
-    const QString views = QStringLiteral(", in dB against a reference, peak and minimum markers");
+    const QString views = QStringLiteral(
+        ", in dB against a reference, log axis, peak and minimum markers with their table");
     progress("refresh tick and pointer moves with the response views on");
     figures.setResponseViews(true);
     TickFigures tick;

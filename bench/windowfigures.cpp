@@ -424,7 +424,8 @@ void WindowFigures::setResponseViews(bool on)
         return window->findChild<QAction *>(QLatin1String(name));
     };
     action(on ? "actionHoldReference" : "actionClearReference")->trigger();
-    for (const char *name : {"actionDecibels", "actionMarkerPeak", "actionMarkerMinimum"}) {
+    for (const char *name :
+         {"actionDecibels", "actionLogFrequency", "actionMarkerPeak", "actionMarkerMinimum"}) {
         if (action(name)->isChecked() != on)
             action(name)->trigger();
     }

@@ -94,7 +94,8 @@ public:
     bool measureGeneratorPage(GeneratorPageFigures *figures, QString *error);
 
     // Shows the curves in dB against a reference held from the last sweep,
-    // with peak and minimum markers; or clears all that again.
+    // on the log axis, with peak and minimum markers; or clears all that
+    // again.
     void setResponseViews(bool on);
 
 private:

@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QStatusBar>
+#include <QToolBar>
 #include <QtTest>
 
 #include <algorithm>
@@ -82,6 +83,7 @@ private slots:
     void textsFit_data();
     void textsFit();
     void plotDrawnAtTheScreensResolution();
+    void toolBarAndMarkerTableFit();
 
 private:
     QCustomPlot *plot() const { return inspect->ui().widgetCustomPlot; }
@@ -154,6 +156,40 @@ void TestHighDpi::plotDrawnAtTheScreensResolution()
     pointerLeaves(plot());
     QCOMPARE(plot()->grab().toImage(), curves);
     clickStartStop(*inspect);
+}
+
+// At the default size, every button of the tool bar stays in view (no "»"
+// for the rest), and with markers on every number of their table is whole.
+void TestHighDpi::toolBarAndMarkerTableFit()
+{
+    fixture.window->resize(707, 451);
+    resetSweepPage(*inspect, 50);
+    QCoreApplication::processEvents();
+    // (The window is as large as its layout needs, with this screen's fonts.)
+    const QSize before = fixture.window->size();
+    for (const char *name : {"actionMarkerPeak", "actionMarkerMinimum"})
+        fixture.window->findChild<QAction *>(QLatin1String(name))->trigger();
+    clickStartStop(*inspect);
+    QVERIFY(waitForPoint(*inspect, 1200));
+    clickStartStop(*inspect);
+    QCoreApplication::processEvents();
+    // The table takes its room from the plot, not from the screen.
+    QCOMPARE(fixture.window->size(), before);
+
+    QToolBar *bar = inspect->ui().mainToolBar;
+    auto *more = bar->findChild<QWidget *>(QStringLiteral("qt_toolbar_ext_button"));
+    QVERIFY(!more || !more->isVisible());
+    for (QAction *action : bar->actions()) {
+        if (action->isSeparator() || !action->isVisible())
+            continue;
+        QWidget *button = bar->widgetForAction(action);
+        QVERIFY2(button && button->isVisible() && bar->rect().contains(button->geometry()),
+                 qPrintable(action->iconText()));
+    }
+    const QStringList clipped = clippedTexts(fixture.window.get());
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral("; "))));
+    for (const char *name : {"actionMarkerPeak", "actionMarkerMinimum"})
+        fixture.window->findChild<QAction *>(QLatin1String(name))->trigger();
 }
 
 int main(int argc, char *argv[])

@@ -252,8 +252,8 @@ void TestMeasurementCopy::copyShortcutOnTheSweepPageOnly()
     QCOMPARE(ui.lcdNumber->value(), shown);
 }
 
-// After STOP the plot still shows the last sweep's curves, which are no
-// longer in it: the copy is that picture, not a fresh drawing.
+// After STOP the plot shows the last sweep kept in place of its graphs: the
+// copy is the picture shown, and a redraw shows the same.
 void TestMeasurementCopy::copiedImageIsThePlotAsShown()
 {
     // The bar keeps the last sweep's progress until the first tick.
@@ -270,7 +270,7 @@ void TestMeasurementCopy::copiedImageIsThePlotAsShown()
     QCOMPARE(copied.convertToFormat(shown.format()), shown);
 
     plot()->replot();
-    QVERIFY(plot()->grab().toImage() != shown);
+    QCOMPARE(plot()->grab().toImage(), shown);
 }
 
 QTEST_MAIN(TestMeasurementCopy)

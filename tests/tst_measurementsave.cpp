@@ -529,38 +529,33 @@ void TestMeasurementSave::savedImage()
     }
 }
 
-// After STOP the curves are out of the plot, but still shown until the plot
-// next redraws: the PDF is that picture, and after a redraw, the empty axes.
-// A redraw at STOP, before the curves leave (as another part of the window
-// may make), changes nothing of that.
+// After STOP the graphs are out of the plot and the sweep is kept on it in
+// their place: the PDF shows the curves, before a redraw and after it, and
+// only a zoom away from them leaves the axes alone.
 void TestMeasurementSave::pdfAfterStopIsThePlotAsShown()
 {
     sweepUntilMeasured();
-    QVERIFY(
-        saveThrough("actionSaveImage", folder->filePath(QStringLiteral("sweeping.pdf"))).isEmpty());
-    const QMetaObject::Connection redrawAtStop =
-        connect(inspect().ui().pushButton, &QPushButton::toggled, plot(), [this](bool on) {
-            if (!on)
-                plot()->replot(QCustomPlot::rpImmediateRefresh);
-        });
     clickStartStop(inspect());
-    disconnect(redrawAtStop);
     QCOMPARE(plot()->graphCount(), 0);
     QVERIFY(
         saveThrough("actionSaveImage", folder->filePath(QStringLiteral("stopped.pdf"))).isEmpty());
     plot()->replot();
     QVERIFY(
         saveThrough("actionSaveImage", folder->filePath(QStringLiteral("redrawn.pdf"))).isEmpty());
+    plot()->xAxis->setRange(10, 20);
+    plot()->replot();
+    QVERIFY(saveThrough("actionSaveImage", folder->filePath(QStringLiteral("elsewhere.pdf")))
+                .isEmpty());
 
     // Four curves of 2000 points outweigh the axes many times over.
-    const int sweeping = contentOf(folder->filePath(QStringLiteral("sweeping.pdf"))).size();
     const int stopped = contentOf(folder->filePath(QStringLiteral("stopped.pdf"))).size();
     const int redrawn = contentOf(folder->filePath(QStringLiteral("redrawn.pdf"))).size();
-    QVERIFY2(
-        stopped > sweeping * 9 / 10 && stopped < sweeping * 11 / 10,
-        qPrintable(QStringLiteral("%1 bytes sweeping, %2 stopped").arg(sweeping).arg(stopped)));
-    QVERIFY2(redrawn * 3 < stopped * 2,
+    const int elsewhere = contentOf(folder->filePath(QStringLiteral("elsewhere.pdf"))).size();
+    QVERIFY2(redrawn > stopped * 9 / 10 && redrawn < stopped * 11 / 10,
              qPrintable(QStringLiteral("%1 bytes stopped, %2 redrawn").arg(stopped).arg(redrawn)));
+    QVERIFY2(
+        elsewhere * 3 < redrawn * 2,
+        qPrintable(QStringLiteral("%1 bytes redrawn, %2 zoomed away").arg(redrawn).arg(elsewhere)));
 }
 
 // A run's first dialog starts in the documents folder; later ones in the

@@ -382,12 +382,12 @@ void TestPlotCursor::readoutGoesAway()
     QVERIFY(!cursorLine(plot())->visible());
 
     if (how == QLatin1String("stop") || how == QLatin1String("freqgen")) {
-        // STOP removes the curves without redrawing the plot; only the
-        // cursor's layer is cleared. With no curves, no readout comes back.
+        // STOP takes the graphs out and draws the sweep kept in their place,
+        // once. Over the kept sweep the readout comes back.
         QVERIFY(idleMismatches(*inspect).isEmpty());
-        QCOMPARE(fullRedraws.count(), 0);
+        QCOMPARE(fullRedraws.count(), 1);
         movePointer(plot(), over);
-        QVERIFY(!showsReadout());
+        QVERIFY(showsReadout());
     } else {
         movePointer(plot(), over);
         QVERIFY(showsReadout());

@@ -8,6 +8,7 @@
 // Expected values are worked out here from the simulator's answers, by this
 // file's own small helpers.
 
+#include "markertable.h"
 #include "patience.h"
 #include "plotreadouttesthelpers.h"
 #include "waitfor.h"
@@ -16,6 +17,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 
 using namespace SweepWindowTest;
@@ -133,7 +135,12 @@ private:
     // Each channel's readings as the instrument answers them at the sweep's
     // points, divided as the worker divides them.
     QVector<double> answers(int ch, int divider = 1) const;
-    QStringList markerLabels() const;
+    QStringList markerTags() const;
+    int markerSymbols() const;
+    // The results table's row of the channel ("Chanel3"), its name first;
+    // empty when it has none.
+    QStringList tableRow(const QString &channel) const;
+    QString tableText() const;
     void hoverAtPoint(int point);
 
     SimClient sim;
@@ -231,18 +238,47 @@ QVector<double> TestResponseViews::answers(int ch, int divider) const
     return values;
 }
 
-QStringList TestResponseViews::markerLabels() const
+QStringList TestResponseViews::markerTags() const
 {
-    QStringList labels;
+    QStringList tags;
     QCPLayer *layer = plot()->layer(QStringLiteral("markers"));
     if (!layer)
-        return labels;
+        return tags;
     for (QCPLayerable *child : layer->children()) {
         auto *text = qobject_cast<QCPItemText *>(child);
         if (text && text->visible())
-            labels << text->text();
+            tags << text->text();
     }
-    return labels;
+    return tags;
+}
+
+int TestResponseViews::markerSymbols() const
+{
+    int symbols = 0;
+    for (QCPLayerable *child : plot()->layer(QStringLiteral("markers"))->children()) {
+        auto *symbol = qobject_cast<QCPItemTracer *>(child);
+        symbols += symbol && symbol->visible();
+    }
+    return symbols;
+}
+
+QStringList TestResponseViews::tableRow(const QString &channel) const
+{
+    const auto *table = fixture.window->findChild<MarkerTable *>(QStringLiteral("markerTable"));
+    for (int row = 0; table && row < table->rowCount(); ++row) {
+        if (table->rowTexts(row).value(0) == channel)
+            return table->rowTexts(row);
+    }
+    return {};
+}
+
+QString TestResponseViews::tableText() const
+{
+    const auto *table = fixture.window->findChild<MarkerTable *>(QStringLiteral("markerTable"));
+    QStringList lines{table->header().join('\t')};
+    for (int row = 0; row < table->rowCount(); ++row)
+        lines << table->rowTexts(row).join('\t');
+    return lines.join('\n');
 }
 
 // Zooms in so that the pointer can stand on the one point, and moves it there.
@@ -469,42 +505,38 @@ void TestResponseViews::markersOfTheInstrumentsCurves()
     const ExpectedPeak peak = expectedPeak(hz, resonance);
     QVERIFY(!std::isnan(peak.lower) && !std::isnan(peak.upper));
     const double bandwidth = peak.upper - peak.lower;
-    const QString peakLabel =
-        QStringLiteral("Chanel3 peak %1 kHz %2 \u00b7 \u22123 dB %3\u2013%4 kHz \u00b7 BW %5 kHz "
-                       "\u00b7 Q %6")
-            .arg(kHz(hz[peak.point]))
-            .arg(resonance[peak.point])
-            .arg(kHz(peak.lower), kHz(peak.upper), kHz(bandwidth))
-            .arg(hz[peak.point] / bandwidth, 0, 'f', 2);
+    const QStringList peakCells{kHz(hz[peak.point]) + "\n" + QString::number(resonance[peak.point]),
+                                kHz(peak.lower) + QStringLiteral(" \u2013\n") + kHz(peak.upper),
+                                kHz(bandwidth) + "\nQ " +
+                                    QString::number(hz[peak.point] / bandwidth, 'f', 2)};
 
     // Chanel1's low-pass peaks at the first point: its band has no lower side.
     const QVector<double> lowPass = answers(0);
     const ExpectedPeak lowPeak = expectedPeak(hz, lowPass);
     QCOMPARE(lowPeak.point, 0);
-    const QString lowPassLabel =
-        QStringLiteral("Chanel1 peak %1 kHz %2 \u00b7 \u22123 dB beyond sweep\u2013%3 kHz")
-            .arg(kHz(hz[0]))
-            .arg(lowPass[0])
-            .arg(kHz(lowPeak.upper));
+    const QStringList lowPassCells{kHz(hz[0]) + "\n" + QString::number(lowPass[0]),
+                                   QStringLiteral("beyond \u2013\n") + kHz(lowPeak.upper), dash};
 
     // Chanel4's notch near 800 kHz, against the higher of its ends.
     const QVector<double> notch = answers(3);
     const int deepest = int(std::min_element(notch.cbegin(), notch.cend()) - notch.cbegin());
     const double depth = 20.0 * std::log10(std::max(notch.first(), notch.last()) / notch[deepest]);
-    const QString notchLabel = QStringLiteral("Chanel4 minimum %1 kHz %2 \u00b7 depth %3 dB")
-                                   .arg(kHz(hz[deepest]))
-                                   .arg(notch[deepest])
-                                   .arg(depth, 0, 'f', 2);
+    const QStringList notchCells{kHz(hz[deepest]) + "\n" + QString::number(notch[deepest]),
+                                 QString::number(depth, 'f', 2) + QStringLiteral(" dB")};
 
-    WAIT_VERIFY2(markerLabels().contains(peakLabel),
-                 qPrintable(markerLabels().join('\n') + "\nexpected " + peakLabel));
-    WAIT_VERIFY2(markerLabels().contains(lowPassLabel),
-                 qPrintable(markerLabels().join('\n') + "\nexpected " + lowPassLabel));
-    WAIT_VERIFY2(markerLabels().contains(notchLabel),
-                 qPrintable(markerLabels().join('\n') + "\nexpected " + notchLabel));
-    QCOMPARE(markerLabels().size(), 8);
+    WAIT_COMPARE(tableRow(QStringLiteral("Chanel3")).mid(1, 3), peakCells);
+    WAIT_COMPARE(tableRow(QStringLiteral("Chanel1")).mid(1, 3), lowPassCells);
+    WAIT_COMPARE(tableRow(QStringLiteral("Chanel4")).mid(4, 2), notchCells);
+    const QStringList header{"Peak kHz", "\u22123 dB kHz", "BW kHz", "Min kHz", "Depth"};
+    QCOMPARE(fixture.window->findChild<MarkerTable *>()->header(), header);
+    // A circle each; a tag each where it finds a place clear of the curves.
+    QCOMPARE(markerSymbols(), 8);
+    QVERIFY(!markerTags().isEmpty());
+    for (const QString &tag : markerTags())
+        QVERIFY2(QRegularExpression(QStringLiteral("^[PM][1-4]$")).match(tag).hasMatch(),
+                 qPrintable(tag));
 
-    // The labels never cover each other.
+    // The tags never cover each other.
     plot()->replot();
     QVector<QRectF> rects;
     for (QCPLayerable *child : plot()->layer(QStringLiteral("markers"))->children()) {
@@ -517,9 +549,10 @@ void TestResponseViews::markersOfTheInstrumentsCurves()
         rects << rect;
     }
 
-    // At STOP the markers leave with the curves.
+    // After STOP the markers stay on the sweep kept on the plot.
     clickStartStop(*inspect);
-    QVERIFY(markerLabels().isEmpty());
+    QCOMPARE(tableRow(QStringLiteral("Chanel3")).mid(1, 3), peakCells);
+    QCOMPARE(markerSymbols(), 8);
 }
 
 void TestResponseViews::pointsNotYetMeasured()
@@ -552,8 +585,7 @@ void TestResponseViews::pointsNotYetMeasured()
 
     // Chanel1's low-pass peaks at its first measured point, point 1.
     const QVector<double> hz = inspect->exchange().getFreqAxis();
-    const QString peakStart = QStringLiteral("Chanel1 peak %1 kHz ").arg(kHz(hz[1]));
-    QVERIFY2(markerLabels().value(0).startsWith(peakStart), qPrintable(markerLabels().value(0)));
+    QVERIFY(tableRow(QStringLiteral("Chanel1")).value(1).startsWith(kHz(hz[1]) + "\n"));
 
     // In dB too.
     setChecked("actionDecibels", true);
@@ -568,9 +600,11 @@ void TestResponseViews::logarithmicAxisFromZeroHertz()
     static int *counted = nullptr;
     counted = &warnings;
     const QtMessageHandler previous =
-        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &) {
-            if (type != QtDebugMsg && type != QtInfoMsg)
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+            if (type != QtDebugMsg && type != QtInfoMsg) {
                 ++*counted;
+                std::fprintf(stderr, "%s\n", qPrintable(text));
+            }
         });
     const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
 
@@ -591,19 +625,28 @@ void TestResponseViews::logarithmicAxisFromZeroHertz()
     QCOMPARE(plot()->graph(0)->data()->constBegin()->key, 0.0);
     QVERIFY(std::isnan(plot()->graph(0)->data()->constBegin()->value));
     QVERIFY(!std::isnan((plot()->graph(0)->data()->constBegin() + 5)->value));
-    // Ticks at 1-2-5 steps, in Hz, kHz or MHz.
-    axis->setRange(1000.0, 1000000.0);
-    plot()->replot();
-    QStringList labels = axis->tickVectorLabels().toList();
-    QVERIFY2(labels.contains(QStringLiteral("2 kHz")) &&
-                 labels.contains(QStringLiteral("500 kHz")) &&
-                 labels.contains(QStringLiteral("1 MHz")),
-             qPrintable(labels.join(QStringLiteral(", "))));
-    // Over more decades, at the decades alone.
-    axis->setRange(100.0, 1000000.0);
-    plot()->replot();
-    labels = axis->tickVectorLabels().toList();
-    QCOMPARE(labels, (QStringList{"100 Hz", "1 kHz", "10 kHz", "100 kHz", "1 MHz"}));
+    // Ticks at 1-2-5 steps over three decades, labelled in kHz: numbers, the
+    // highest label with the unit.
+    const auto labelsFor = [&](double lower, double upper) {
+        axis->setRange(lower, upper);
+        plot()->replot();
+        QStringList labels = axis->tickVectorLabels().toList();
+        labels.removeAll(QString());
+        if (!labels.isEmpty() && labels.last().endsWith(QLatin1String(" kHz")))
+            labels.last().chop(4);
+        else
+            labels << QStringLiteral("(no unit on the highest label)");
+        return labels;
+    };
+    QStringList labels = labelsFor(1000.0, 1000000.0);
+    const QVector<double> ticks = axis->tickVector();
+    QVERIFY(ticks.contains(2000.0) && ticks.contains(500000.0) && ticks.contains(1000000.0));
+    for (const char *number : {"1", "2", "10", "100"})
+        QVERIFY2(labels.contains(QLatin1String(number)), qPrintable(labels.join(", ")));
+    // Over four decades, every decade labelled.
+    labels = labelsFor(100.0, 1000000.0);
+    for (const char *decade : {"0.1", "1", "10", "100"})
+        QVERIFY2(labels.contains(QLatin1String(decade)), qPrintable(labels.join(", ")));
 
     // The wheel zooms, a drag moves; the range stays above 0.
     const QCPRange before = axis->range();
@@ -661,11 +704,10 @@ void TestResponseViews::noInfOrNanWithZeroReadings()
     }
     // Chanel2 reads 0 against its reference: a peak of nothing, no band.
     // Chanel1 read 0 when held as well: no point of it has a dB value to mark.
-    QStringList texts = markerLabels();
-    QVERIFY2(
-        texts.contains(QStringLiteral("Chanel2 peak 300.000 kHz \u2014 \u00b7 no \u22123 dB band")),
-        qPrintable(texts.join('\n')));
-    QVERIFY2(texts.filter(QStringLiteral("Chanel1")).isEmpty(), qPrintable(texts.join('\n')));
+    QStringList texts{tableText()};
+    QCOMPARE(tableRow(QStringLiteral("Chanel2")).mid(0, 4),
+             (QStringList{"Chanel2", "300.000\n" + dash, dash, dash}));
+    QVERIFY2(tableRow(QStringLiteral("Chanel1")).isEmpty(), qPrintable(texts.join('\n')));
     for (const int point : {0, 700, 1999}) {
         hoverAtPoint(point);
         texts << readoutLines(plot());

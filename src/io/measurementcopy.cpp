@@ -2,6 +2,7 @@
 #include "windowaction.h"
 
 #include "measurementtable.h"
+#include "plotreport.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -44,9 +45,9 @@ void MeasurementCopy::copyData() const
     QGuiApplication::clipboard()->setText(tableAsTabSeparated(table->take()));
 }
 
-// The widget's own picture: what the plot shows now, even after STOP, when
-// the curves are gone from the plot but still on the screen.
+// The widget's own picture: what the plot shows now, with the marker
+// results under it while they are shown.
 void MeasurementCopy::copyImage() const
 {
-    QGuiApplication::clipboard()->setImage(plot->grab().toImage());
+    QGuiApplication::clipboard()->setImage(plotReportImage(plot));
 }

@@ -3,9 +3,11 @@
 
 #include "measurementtable.h"
 #include "plotpicture.h"
+#include "plotreport.h"
 #include "wholefile.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
@@ -14,6 +16,7 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPageLayout>
+#include <QPainter>
 #include <QPdfWriter>
 #include <QSettings>
 #include <QStackedWidget>
@@ -182,31 +185,47 @@ void MeasurementSave::save(const QString &title, const QString &fileName, const 
 }
 
 // The widget's own picture, at the screen's pixel ratio: what the plot shows
-// now, even after STOP, when the curves are gone from the plot but still on
-// the screen.
+// now, with the marker results under it while they are shown.
 bool MeasurementSave::writePng(QFileDevice &file, QString &reason) const
 {
     QImageWriter writer(&file, "png");
-    if (writer.write(plot->grab().toImage()))
+    if (writer.write(plotReportImage(plot)))
         return true;
     reason = writer.errorString();
     return false;
 }
 
-// One page the size of the plot, at 96 dots per inch (a pixel of the plot
-// on a usual screen).
+// One page the size of the plot (and of the marker results under it, while
+// they are shown), at 96 dots per inch (a pixel of the plot on a usual
+// screen). The document is made in memory and then written in one piece, so
+// that a write cut short shows as one.
 bool MeasurementSave::writePdf(QFileDevice &file, QString &reason) const
 {
     constexpr int dotsPerInch = 96;
     constexpr double pointsPerInch = 72.0;
-    QPdfWriter pdf(&file);
-    pdf.setCreator(QStringLiteral("Tarvelo"));
-    pdf.setResolution(dotsPerInch);
-    const QPageSize page(QSizeF(plot->size()) * (pointsPerInch / dotsPerInch), QPageSize::Point,
-                         QString(), QPageSize::ExactMatch);
-    pdf.setPageLayout(QPageLayout(page, QPageLayout::Portrait, QMarginsF()));
-    if (picture->paint(&pdf))
-        return file.error() == QFileDevice::NoError;
-    reason = QStringLiteral("the plot could not be drawn into the PDF");
-    return false;
+    QBuffer document;
+    document.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter pdf(&document);
+        pdf.setCreator(QStringLiteral("Tarvelo"));
+        pdf.setResolution(dotsPerInch);
+        QWidget *footer = plotFooter(plot);
+        const QSize size = plot->size() + QSize(0, footer ? footer->height() : 0);
+        const QPageSize page(QSizeF(size) * (pointsPerInch / dotsPerInch), QPageSize::Point,
+                             QString(), QPageSize::ExactMatch);
+        pdf.setPageLayout(QPageLayout(page, QPageLayout::Portrait, QMarginsF()));
+        QPainter painter;
+        if (!painter.begin(&pdf)) {
+            reason = QStringLiteral("the plot could not be drawn into the PDF");
+            return false;
+        }
+        picture->paint(painter);
+        if (footer)
+            footer->render(&painter, QPoint(0, plot->height()));
+        if (!painter.end()) {
+            reason = QStringLiteral("the plot could not be drawn into the PDF");
+            return false;
+        }
+    }
+    return file.write(document.data()) == document.size();
 }

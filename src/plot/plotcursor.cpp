@@ -3,6 +3,7 @@
 #include "layerredraw.h"
 #include "measurementtext.h"
 #include "plotpaint.h"
+#include "plottablepoints.h"
 #include "readouttext.h"
 
 #include <QEvent>
@@ -23,24 +24,6 @@ const QColor readoutBackground(Qt::white);
 const QColor lineColour(96, 96, 96);
 // Pixels around the line and the texts that antialiasing and rounding may touch.
 constexpr int paintMargin = 2;
-
-// The index of the data point whose key is nearest `key` (the lower one of
-// two at the same distance); -1 for no data. The container is sorted by key.
-int nearestPoint(const QCPGraphDataContainer &points, double key)
-{
-    if (points.isEmpty())
-        return -1;
-    const auto begin = points.constBegin();
-    const auto above = std::lower_bound(
-        begin, points.constEnd(), key,
-        [](const QCPGraphData &point, double wanted) { return point.key < wanted; });
-    if (above == points.constEnd())
-        return points.size() - 1;
-    if (above == begin)
-        return 0;
-    const auto below = above - 1;
-    return int((key - below->key <= above->key - key ? below : above) - begin);
-}
 
 // Drops the repaints a widget asks for while it lives. Unlike
 // QWidget::setUpdatesEnabled, it asks for no repaint of the whole widget at
@@ -81,7 +64,10 @@ PlotCursor::PlotCursor(QCustomPlot *plot, const QStringList &channelNames,
                        ChannelFilter channelEnabled)
     : QObject(plot), plot(plot), channelNames(channelNames),
       channelEnabled(std::move(channelEnabled)),
-      valueText([](int, int, double value) { return readingText(value); })
+      valueText([](int, int, double value) { return readingText(value); }),
+      curveOf([plot](int channel) -> const QCPAbstractPlottable * {
+          return channel < plot->graphCount() ? plot->graph(channel) : nullptr;
+      })
 {
     setObjectName(QStringLiteral("plotCursor"));
     new PlotPaint(plot);
@@ -102,6 +88,12 @@ PlotCursor::PlotCursor(QCustomPlot *plot, const QStringList &channelNames,
 void PlotCursor::setValueText(ValueText text)
 {
     valueText = std::move(text);
+}
+
+void PlotCursor::setCurves(CurveLookup curves, ChannelFilter channelShown)
+{
+    curveOf = std::move(curves);
+    channelEnabled = std::move(channelShown);
 }
 
 QString PlotCursor::layerName()
@@ -127,7 +119,7 @@ bool PlotCursor::haveItems()
 {
     if (itemsMade)
         return !layer.isNull();
-    if (!pointerOver || !referenceGraph())
+    if (!pointerOver || !referenceCurve())
         return false;
     createItems();
     itemsMade = true;
@@ -229,26 +221,31 @@ bool PlotCursor::isShown() const
     return shownPoint >= 0;
 }
 
-// The graph whose points the cursor snaps to: that of the first enabled
+// The curve whose points the cursor snaps to: that of the first shown
 // channel (a disabled channel's graph may still hold the points of an earlier
-// frequency range), else the first. Null while the plot holds no curves.
-const QCPGraph *PlotCursor::referenceGraph() const
+// frequency range), else the first there is. Null while the plot holds no
+// curves.
+const QCPAbstractPlottable *PlotCursor::referenceCurve() const
 {
-    const int graphs = std::min(plot->graphCount(), int(channelNames.size()));
-    for (int ch = 0; ch < graphs; ++ch) {
-        if (channelEnabled(ch))
-            return plot->graph(ch);
+    const QCPAbstractPlottable *first = nullptr;
+    for (int ch = 0; ch < channelNames.size(); ++ch) {
+        const QCPAbstractPlottable *curve = curveOf(ch);
+        if (curve && channelEnabled(ch))
+            return curve;
+        if (!first)
+            first = curve;
     }
-    return plot->graphCount() > 0 ? plot->graph(0) : nullptr;
+    return first;
 }
 
 void PlotCursor::refresh()
 {
     if (!layer)
         return;
-    const QCPGraph *reference = pointerOver ? referenceGraph() : nullptr;
+    const QCPAbstractPlottable *reference = pointerOver ? referenceCurve() : nullptr;
     const int point =
-        reference ? nearestPoint(*reference->data(), plot->xAxis->pixelToCoord(pointer.x())) : -1;
+        reference ? PlottablePoints::nearest(*reference, plot->xAxis->pixelToCoord(pointer.x()))
+                  : -1;
     if (point >= 0)
         showPoint(point, *reference);
     shownPoint = point;
@@ -257,23 +254,22 @@ void PlotCursor::refresh()
 
 // Moves the line to the point and writes the readout: the frequency, then
 // the enabled channels' readings as their curves show them.
-void PlotCursor::showPoint(int point, const QCPGraph &reference)
+void PlotCursor::showPoint(int point, const QCPAbstractPlottable &reference)
 {
-    const double hz = reference.data()->at(point)->key;
+    const double hz = PlottablePoints::key(reference, point);
     line->point1->setCoords(hz, 0.0);
     line->point2->setCoords(hz, 1.0);
     texts[0]->setText(kilohertzText(hz));
     rows = 1;
-    const int graphs = std::min(plot->graphCount(), int(channelNames.size()));
-    for (int ch = 0; ch < graphs; ++ch) {
-        const QCPGraph *graph = plot->graph(ch);
-        if (!channelEnabled(ch) || point >= graph->data()->size())
+    for (int ch = 0; ch < channelNames.size(); ++ch) {
+        const QCPAbstractPlottable *curve = curveOf(ch);
+        if (!curve || !channelEnabled(ch) || point >= PlottablePoints::count(*curve))
             continue;
         ReadoutText *text = texts[rows++];
         const QString label = channelNames[ch] + QLatin1Char(' ');
         text->setLabel(label);
-        text->setText(label + valueText(ch, point, graph->data()->at(point)->value));
-        text->setColor(graph->pen().color());
+        text->setText(label + valueText(ch, point, PlottablePoints::value(*curve, point)));
+        text->setColor(curve->pen().color());
     }
     measureReadoutWidth();
     // Beside the line, on the side with more room.

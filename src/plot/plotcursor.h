@@ -10,7 +10,7 @@
 
 #include <functional>
 
-class QCPGraph;
+class QCPAbstractPlottable;
 class QCPItemStraightLine;
 class QCPLayer;
 class QCustomPlot;
@@ -44,10 +44,18 @@ public:
     // the value as readingText writes it.
     using ValueText = std::function<QString(int channel, int point, double value)>;
 
+    // The plottable that draws a channel's curve (a graph or a curve
+    // plottable, its points in rising frequency); null for none. By default
+    // the channel's graph, while the plot holds it.
+    using CurveLookup = std::function<const QCPAbstractPlottable *(int channel)>;
+
     // A child of the plot. `channelNames` name the channels in the readout.
     PlotCursor(QCustomPlot *plot, const QStringList &channelNames, ChannelFilter channelEnabled);
 
     void setValueText(ValueText text);
+    // Where the channels' curves are, and which of them the readout reads:
+    // the sweep's graphs while it runs, the kept curves after it.
+    void setCurves(CurveLookup curves, ChannelFilter channelShown);
 
     // Hides the readout until the pointer moves over the curves again. Only
     // the cursor's layer is redrawn: the rest of the picture stays as it is.
@@ -66,10 +74,10 @@ private:
     bool isShown() const;
     void pointerMoved(const QPoint &position, bool buttonPressed);
     void refresh();
-    void showPoint(int point, const QCPGraph &reference);
+    void showPoint(int point, const QCPAbstractPlottable &reference);
     void measureReadoutWidth();
     void arrangeBeside(bool leftOfLine);
-    const QCPGraph *referenceGraph() const;
+    const QCPAbstractPlottable *referenceCurve() const;
     void setShown(bool shown);
     void redrawLayer();
     QVector<QRect> readoutRects() const;
@@ -87,10 +95,11 @@ private:
     QStringList channelNames;
     ChannelFilter channelEnabled;
     ValueText valueText;
+    CurveLookup curveOf;
 
     QPoint pointer;
     bool pointerOver = false; // over the axis rect, no button pressed
-    int shownPoint = -1;      // index into the reference graph's data; -1 hidden
+    int shownPoint = -1;      // index into the reference curve's points; -1 hidden
     int rows = 0;             // texts in use: the frequency and the enabled channels
     // Where the layer's picture, as last drawn, covers the plot, in pixels.
     QVector<QRect> drawnRects;

@@ -40,12 +40,17 @@ QPicture PlotPicture::record() const
 
 bool PlotPicture::paint(QPaintDevice *device) const
 {
-    const QPicture picture = holding ? held : record();
     QPainter painter;
     if (!painter.begin(device))
         return false;
+    paint(painter);
+    return painter.end();
+}
+
+void PlotPicture::paint(QPainter &painter) const
+{
+    const QPicture picture = holding ? held : record();
     // The plot leaves its ground to the widget (PlotPaint), which paints it white.
     painter.fillRect(QRect(QPoint(0, 0), plot->size()), Qt::white);
     painter.drawPicture(0, 0, picture);
-    return painter.end();
 }

@@ -6,15 +6,15 @@
 
 class QCustomPlot;
 class QPaintDevice;
+class QPainter;
 
 // The response plot as it is shown, as drawing commands rather than pixels,
 // for a picture that stays sharp at any size (a PDF).
 //
-// At STOP the window takes the curves out of the plot but leaves their
-// picture on the screen until the plot next redraws. So from STOP to the
-// next START the drawing is recorded whenever the plot draws itself (and at
-// STOP, while the curves are still in) and held: it is always what the
-// screen shows. During a sweep it is recorded when asked for.
+// From STOP to the next START the drawing is recorded whenever the plot draws
+// itself (and at STOP) and held: it is always what the screen shows, the
+// sweep kept after STOP included. During a sweep it is recorded when asked
+// for.
 class PlotPicture : public QObject
 {
     Q_OBJECT
@@ -31,6 +31,8 @@ public:
     // Draws the plot as shown onto the device, on a white ground, one device
     // unit to a pixel of the plot. False when the device cannot be painted on.
     bool paint(QPaintDevice *device) const;
+    // The same with a painter already begun on the device.
+    void paint(QPainter &painter) const;
 
 private:
     QPicture record() const;

@@ -1,6 +1,6 @@
 #include "responsemarkers.h"
 
-#include "responsetext.h"
+#include "plottablepoints.h"
 
 #include <qcustomplot.h>
 
@@ -8,60 +8,152 @@
 
 namespace {
 
-constexpr double labelGap = 4.0;
-const QMargins labelPadding(4, 1, 4, 1);
-const QColor labelBackground(255, 255, 255, 208);
 constexpr double symbolSize = 8.0;
-// The labels are long: a little smaller than the plot's other texts.
-constexpr double labelFontScale = 0.85;
+const QMargins tagPadding(2, 0, 2, 0);
+// Distances from a circle's centre at which a tag is tried, in pixels.
+const int tagDistances[] = {6, 12, 20, 32, 48, 68, 92};
+// Pixels kept clear around a tag, for the antialiased edges of the lines.
+constexpr int tagClearance = 3;
+// Pixels between a tag and the edges of the axis rect.
+constexpr int edgeClearance = 8;
 
-QFont labelFont(QFont font)
+// Which cells of the axis rect something drawn covers, in cells of a few
+// pixels: the curves, the circles and the tags placed so far.
+class CoverMap
 {
-    if (font.pointSizeF() > 0.0)
-        font.setPointSizeF(font.pointSizeF() * labelFontScale);
-    else if (font.pixelSize() > 0)
-        font.setPixelSize(qRound(font.pixelSize() * labelFontScale));
-    return font;
+public:
+    explicit CoverMap(const QRect &area)
+        : area(area), columns(area.width() / cell + 1), rows(area.height() / cell + 1),
+          cells(size_t(columns) * size_t(rows), false)
+    {}
+
+    // Marks the cells a straight line crosses, within the area.
+    void addLine(QPointF from, QPointF to)
+    {
+        if (!clip(from, to))
+            return;
+        const QPointF delta = to - from;
+        const int steps = int(std::ceil(std::max(std::fabs(delta.x()), std::fabs(delta.y())))) + 1;
+        for (int step = 0; step <= steps; ++step)
+            mark(from + delta * (double(step) / steps));
+    }
+
+    void addRect(const QRect &rect)
+    {
+        forCells(rect, [this](int column, int row) { cells[index(column, row)] = true; });
+    }
+
+    bool isFree(const QRect &rect) const
+    {
+        bool free = true;
+        forCells(rect, [&](int column, int row) { free = free && !cells[index(column, row)]; });
+        return free;
+    }
+
+private:
+    static constexpr int cell = 2;
+
+    size_t index(int column, int row) const
+    {
+        return size_t(row) * size_t(columns) + size_t(column);
+    }
+
+    void mark(const QPointF &point)
+    {
+        const int column = int(std::floor((point.x() - area.left()) / cell));
+        const int row = int(std::floor((point.y() - area.top()) / cell));
+        if (column >= 0 && column < columns && row >= 0 && row < rows)
+            cells[index(column, row)] = true;
+    }
+
+    template <typename Visit> void forCells(const QRect &rect, Visit visit) const
+    {
+        const int firstColumn = std::max(0, (rect.left() - area.left()) / cell);
+        const int lastColumn = std::min(columns - 1, (rect.right() - area.left()) / cell);
+        const int firstRow = std::max(0, (rect.top() - area.top()) / cell);
+        const int lastRow = std::min(rows - 1, (rect.bottom() - area.top()) / cell);
+        for (int row = firstRow; row <= lastRow; ++row)
+            for (int column = firstColumn; column <= lastColumn; ++column)
+                visit(column, row);
+    }
+
+    // Liang-Barsky: the part of the line within the area (widened by a
+    // cell); false when none is.
+    bool clip(QPointF &from, QPointF &to) const
+    {
+        const QRectF bounds = QRectF(area).adjusted(-cell, -cell, cell, cell);
+        const double dx = to.x() - from.x();
+        const double dy = to.y() - from.y();
+        double enter = 0.0;
+        double leave = 1.0;
+        const double p[4] = {-dx, dx, -dy, dy};
+        const double q[4] = {from.x() - bounds.left(), bounds.right() - from.x(),
+                             from.y() - bounds.top(), bounds.bottom() - from.y()};
+        for (int side = 0; side < 4; ++side) {
+            if (p[side] == 0.0) {
+                if (q[side] < 0.0)
+                    return false;
+                continue;
+            }
+            const double t = q[side] / p[side];
+            if (p[side] < 0.0)
+                enter = std::max(enter, t);
+            else
+                leave = std::min(leave, t);
+        }
+        if (enter > leave)
+            return false;
+        const QPointF start = from;
+        from = start + QPointF(dx, dy) * enter;
+        to = start + QPointF(dx, dy) * leave;
+        return true;
+    }
+
+    QRect area;
+    int columns;
+    int rows;
+    std::vector<bool> cells;
+};
+
+// Every curve the plot draws on its main axes, as drawn.
+void addCurves(QCustomPlot &plot, CoverMap &cover)
+{
+    for (int i = 0; i < plot.plottableCount(); ++i) {
+        const QCPAbstractPlottable *plottable = plot.plottable(i);
+        if (!plottable->visible() || plottable->keyAxis() != plot.xAxis)
+            continue;
+        QPointF last;
+        bool haveLast = false;
+        PlottablePoints::forEach(*plottable, [&](double key, double value) {
+            const QPointF point(plot.xAxis->coordToPixel(key), plot.yAxis->coordToPixel(value));
+            const bool drawn = std::isfinite(point.x()) && std::isfinite(point.y());
+            if (drawn && haveLast)
+                cover.addLine(last, point);
+            else if (drawn)
+                cover.addLine(point, point);
+            last = point;
+            haveLast = drawn;
+        });
+    }
 }
 
-QString edgeText(const ResponseMaths::BandEdge &edge, bool withUnit)
+// Where a tag of the size stands at the distance from the centre, in one of
+// eight directions (0: up right, then up left, down right, down left, up,
+// down, right, left).
+QRect tagPlace(const QPointF &centre, const QSize &size, int distance, int direction)
 {
-    if (!edge.inSweep)
-        return QStringLiteral("beyond sweep");
-    return withUnit ? kilohertzText(edge.frequency)
-                    : QString::number(edge.frequency / 1000.0, 'f', 3);
+    static const int dx[8] = {1, -1, 1, -1, 0, 0, 1, -1};
+    static const int dy[8] = {-1, -1, 1, 1, -1, 1, 0, 0};
+    const double left = dx[direction] > 0   ? centre.x() + distance
+                        : dx[direction] < 0 ? centre.x() - distance - size.width()
+                                            : centre.x() - size.width() / 2.0;
+    const double top = dy[direction] > 0   ? centre.y() + distance
+                       : dy[direction] < 0 ? centre.y() - distance - size.height()
+                                           : centre.y() - size.height() / 2.0;
+    return QRect(QPoint(qRound(left), qRound(top)), size);
 }
 
 } // namespace
-
-QString peakMarkerText(const QString &channelName, const ResponseMaths::PeakMarker &peak,
-                       const QString &valueText)
-{
-    const QString separator = QStringLiteral(" \u00b7 ");
-    QString text = channelName + QStringLiteral(" peak ") + kilohertzText(peak.frequency) +
-                   QLatin1Char(' ') + valueText + separator;
-    if (!peak.hasBand)
-        return text + QStringLiteral("no \u22123 dB band");
-    // "620.110–681.240 kHz" when both sides are in the sweep.
-    const bool bothInSweep = peak.lower.inSweep && peak.upper.inSweep;
-    text += QStringLiteral("\u22123 dB ") + edgeText(peak.lower, !bothInSweep) +
-            QStringLiteral("\u2013") + edgeText(peak.upper, true);
-    if (peak.hasBandwidth()) {
-        text += separator + QStringLiteral("BW ") + kilohertzText(peak.bandwidth()) + separator +
-                QStringLiteral("Q ") + QString::number(peak.q(), 'f', 2);
-    }
-    return text;
-}
-
-QString minimumMarkerText(const QString &channelName, const ResponseMaths::MinimumMarker &minimum,
-                          const QString &valueText)
-{
-    QString text = channelName + QStringLiteral(" minimum ") + kilohertzText(minimum.frequency) +
-                   QLatin1Char(' ') + valueText;
-    if (std::isfinite(minimum.depth))
-        text += QStringLiteral(" \u00b7 depth ") + decibelText(minimum.depth);
-    return text;
-}
 
 ResponseMarkers::ResponseMarkers(QCustomPlot *plot) : QObject(plot), plot(plot)
 {
@@ -74,15 +166,8 @@ ResponseMarkers::ResponseMarkers(QCustomPlot *plot) : QObject(plot), plot(plot)
     else
         plot->addLayer(layerName(), top, QCustomPlot::limAbove);
     layer = plot->layer(layerName());
-
-    origin = new QCPItemTracer(plot);
-    origin->setLayer(layer);
-    origin->setSelectable(false);
-    origin->setVisible(false);
-    origin->setStyle(QCPItemTracer::tsNone);
-    origin->position->setType(QCPItemPosition::ptAxisRectRatio);
-    origin->position->setAxisRect(plot->axisRect());
-    origin->position->setCoords(0.0, 0.0);
+    // Once the axes are laid out, before anything is drawn.
+    connect(plot, &QCustomPlot::afterLayout, this, [this] { placeTags(); });
 }
 
 QString ResponseMarkers::layerName()
@@ -101,43 +186,84 @@ void ResponseMarkers::addItems()
     symbol->position->setAxes(plot->xAxis, plot->yAxis);
     symbols.append(symbol);
 
-    auto *label = new QCPItemText(plot);
-    label->setLayer(layer);
-    label->setSelectable(false);
-    label->setPadding(labelPadding);
-    label->setFont(labelFont(plot->font()));
-    label->setBrush(labelBackground);
-    label->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setTextAlignment(Qt::AlignLeft);
-    label->position->setType(QCPItemPosition::ptAbsolute);
-    label->position->setParentAnchor(origin->position);
-    labels.append(label);
+    auto *tag = new QCPItemText(plot);
+    tag->setLayer(layer);
+    tag->setSelectable(false);
+    tag->setPadding(tagPadding);
+    tag->setFont(plot->font());
+    tag->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
+    tag->setTextAlignment(Qt::AlignLeft);
+    tag->position->setType(QCPItemPosition::ptAbsolute);
+    tags.append(tag);
 }
 
 void ResponseMarkers::show(const QVector<Marker> &markers)
 {
     if (!layer)
         return;
-    while (labels.size() < markers.size())
+    while (symbols.size() < markers.size())
         addItems();
-    double top = labelGap;
-    for (int row = 0; row < labels.size(); ++row) {
-        const bool used = row < markers.size();
-        labels[row]->setVisible(used);
+    shown = 0;
+    for (int row = 0; row < symbols.size(); ++row) {
         symbols[row]->setVisible(false);
-        if (!used)
+        tags[row]->setVisible(false);
+        if (row >= markers.size())
             continue;
         const Marker &marker = markers[row];
-        labels[row]->setText(marker.text);
-        labels[row]->setColor(marker.colour);
-        // Each label right under the one before, as tall as its own text's box:
-        // a glyph from a fallback font can make a line taller than the font's.
-        labels[row]->position->setCoords(labelGap, top);
-        top += labels[row]->bottom->pixelPosition().y() - labels[row]->top->pixelPosition().y();
-        if (std::isfinite(marker.value) && std::isfinite(marker.frequency)) {
-            symbols[row]->position->setCoords(marker.frequency, marker.value);
-            symbols[row]->setPen(QPen(marker.colour, 1.5));
-            symbols[row]->setVisible(true);
+        if (!std::isfinite(marker.value) || !std::isfinite(marker.frequency))
+            continue;
+        // The markers with a circle first, in the order given.
+        QCPItemTracer *symbol = symbols[shown];
+        QCPItemText *tag = tags[shown];
+        ++shown;
+        symbol->position->setCoords(marker.frequency, marker.value);
+        symbol->setPen(QPen(marker.colour, 1.5));
+        symbol->setVisible(true);
+        tag->setText(marker.tag);
+        tag->setColor(marker.colour);
+    }
+    placeTags();
+}
+
+void ResponseMarkers::placeTags()
+{
+    if (!layer || shown == 0)
+        return;
+    const QRect area = plot->axisRect()->rect();
+    if (area.width() <= 0 || area.height() <= 0)
+        return;
+    CoverMap cover(area);
+    addCurves(*plot, cover);
+    QVector<QPointF> centres;
+    for (int row = 0; row < shown; ++row) {
+        const QPointF centre = symbols[row]->position->pixelPosition();
+        centres << centre;
+        const int reach = int(symbolSize / 2.0) + 2;
+        cover.addRect(QRect(centre.toPoint() - QPoint(reach, reach), QSize(2 * reach, 2 * reach)));
+    }
+    // Clear of the axes' tick marks, which reach into the axis rect.
+    const QRect inside =
+        area.adjusted(edgeClearance, edgeClearance, -edgeClearance, -edgeClearance);
+    const QMargins clearance(tagClearance, tagClearance, tagClearance, tagClearance);
+    for (int row = 0; row < shown; ++row) {
+        QCPItemText *tag = tags[row];
+        const QFontMetrics metrics(tag->font());
+        const QSize size =
+            metrics.boundingRect(0, 0, 0, 0, Qt::TextDontClip | Qt::AlignLeft, tag->text()).size() +
+            QSize(tagPadding.left() + tagPadding.right(), tagPadding.top() + tagPadding.bottom());
+        bool placed = false;
+        for (const int distance : tagDistances) {
+            for (int direction = 0; direction < 8 && !placed; ++direction) {
+                const QRect place = tagPlace(centres[row], size, distance, direction);
+                if (!inside.contains(place) || !cover.isFree(place + clearance))
+                    continue;
+                tag->position->setCoords(place.topLeft());
+                cover.addRect(place + clearance);
+                placed = true;
+            }
+            if (placed)
+                break;
         }
+        tag->setVisible(placed);
     }
 }

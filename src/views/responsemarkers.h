@@ -14,22 +14,15 @@ class QCPItemTracer;
 class QCPLayer;
 class QCustomPlot;
 
-// "Chanel3 peak 650.350 kHz 1000 · −3 dB 620.110–681.240 kHz · BW 61.130 kHz
-// · Q 10.64": the channel, the peak's frequency and value (as `valueText`
-// writes it), the -3 dB band with "beyond sweep" for a side the curve never
-// falls on, and bandwidth and Q when both sides are in the sweep.
-QString peakMarkerText(const QString &channelName, const ResponseMaths::PeakMarker &peak,
-                       const QString &valueText);
-
-// "Chanel4 minimum 800.000 kHz 20 · depth 33.98 dB"; no depth when it has none.
-QString minimumMarkerText(const QString &channelName, const ResponseMaths::MinimumMarker &minimum,
-                          const QString &valueText);
-
 // The markers on the plot: for each, a small circle at its point on the
-// curve and a label in the curve's colour. The labels stand in one column at
-// the top left of the plot, one row each, so that they never cover each
-// other; they are items of the plot, so the copied picture carries them.
-// They live on a layer of their own, under the cursor's readout.
+// curve, as the curve shows it, and a short tag in the curve's colour ("P2":
+// the peak of Chanel2, "M4": the minimum of Chanel4). The numbers stand in
+// the results table (MarkerTable), not on the plot.
+//
+// A tag is placed beside its circle where it covers no curve, no other tag
+// and no circle, at every full redraw (a zoom or a resize moves the curves
+// under it); where no such place is near, the circle goes without its tag.
+// Circles and tags live on a layer of their own, under the cursor's readout.
 class ResponseMarkers : public QObject
 {
     Q_OBJECT
@@ -38,7 +31,7 @@ public:
     struct Marker
     {
         QColor colour;
-        QString text;
+        QString tag;
         double frequency = 0.0;
         double value = ResponseMaths::noValue; // as the curve shows it; NaN: no circle
     };
@@ -46,20 +39,21 @@ public:
     // A child of the plot.
     explicit ResponseMarkers(QCustomPlot *plot);
 
-    // Shows these markers in this order, and no others.
+    // Shows these markers, and no others.
     void show(const QVector<Marker> &markers);
 
     static QString layerName();
 
 private:
     void addItems();
+    void placeTags();
 
     QCustomPlot *plot;
     // Null once the plot has begun to destroy its layers and items.
     QPointer<QCPLayer> layer;
-    QCPItemTracer *origin = nullptr; // the top left of the axis rect
     QVector<QCPItemTracer *> symbols;
-    QVector<QCPItemText *> labels;
+    QVector<QCPItemText *> tags;
+    int shown = 0;
 };
 
 #endif // TARVELO_RESPONSEMARKERS_H

@@ -1,9 +1,13 @@
 #include "responseviews.h"
 
 #include "exchangedata.h"
+#include "fittocurves.h"
+#include "keptsweep.h"
 #include "logfrequencyticker.h"
+#include "markertable.h"
 #include "measurementtable.h"
 #include "plotcursor.h"
+#include "plotfit.h"
 #include "responsemarkers.h"
 #include "responsetext.h"
 #include "ui_mainwindow.h"
@@ -22,6 +26,12 @@ constexpr int channels = ExchangeData::channelCount;
 
 // The value axis in dB before anything is measured.
 const QCPRange decibelRange(-60.0, 10.0);
+
+// Each channel's curve colour, and the colour its check box writes in.
+const QColor curveColours[channels] = {QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 0, 255),
+                                       QColor(0, 0, 0)};
+const QColor textColours[channels] = {QColor(255, 0, 0), QColor(0, 128, 0), QColor(0, 0, 255),
+                                      QColor(0, 0, 0)};
 
 // The reference curve's colour: the channel's, halfway to white.
 QColor lighterShade(const QColor &colour)
@@ -72,16 +82,21 @@ ResponseViews::ResponseViews(QMainWindow *window, Ui::MainWindow &ui, ExchangeDa
 {
     setObjectName(QStringLiteral("responseViews"));
     // Short names on the tool bar's buttons; the menu shows the full texts.
-    holdAction->setIconText(QStringLiteral("Reference"));
+    holdAction->setIconText(QStringLiteral("Hold"));
     clearAction->setIconText(QStringLiteral("Clear ref."));
     decibelsAction->setIconText(QStringLiteral("dB"));
     logAction->setIconText(QStringLiteral("Log f"));
-    peakAction->setIconText(QStringLiteral("Peaks"));
-    minimumAction->setIconText(QStringLiteral("Minima"));
+    // Short enough that the tool bar, "Fit" included, needs no "»" at the
+    // window's usual size.
+    peakAction->setIconText(QStringLiteral("Peak"));
+    minimumAction->setIconText(QStringLiteral("Min"));
     holdAction->setEnabled(false);
     clearAction->setEnabled(false);
-    logTicker.reset(new LogFrequencyTicker);
+    logTicker.reset(new LogFrequencyTicker(plot->xAxis));
+    kept = new KeptSweep(plot);
+    markerTable = installMarkerTable(ui.formLayout, plot);
     offerActions(ui);
+    new FitToCurves(window, ui);
 
     connect(holdAction, &QAction::triggered, this, [this] { holdReference(); });
     connect(clearAction, &QAction::triggered, this, [this] { clearReference(); });
@@ -93,11 +108,38 @@ ResponseViews::ResponseViews(QMainWindow *window, Ui::MainWindow &ui, ExchangeDa
     connect(ui.pushButton, &QPushButton::toggled, this, [this](bool on) { sweepToggled(on); });
 
     table = window->findChild<MeasurementTableSource *>(QStringLiteral("measurementTable"));
-    if (auto *cursor = plot->findChild<PlotCursor *>(QStringLiteral("plotCursor"))) {
-        cursor->setValueText([this](int channel, int point, double value) {
-            return readoutText(channel, point, value);
-        });
-    }
+    connectCursor();
+}
+
+// The readout reads the sweep's graphs while it runs and the kept sweep
+// after it, as the views show them.
+void ResponseViews::connectCursor()
+{
+    auto *cursor = plot->findChild<PlotCursor *>(QStringLiteral("plotCursor"));
+    if (!cursor)
+        return;
+    cursor->setValueText([this](int channel, int point, double value) {
+        return readoutText(channel, point, value);
+    });
+    cursor->setCurves(
+        [this](int channel) -> const QCPAbstractPlottable * { return curveOf(channel); },
+        [this](int channel) { return showsChannel(channel); });
+}
+
+// The plottable that draws the channel: its graph during a sweep, its kept
+// curve after it; null for none.
+QCPAbstractPlottable *ResponseViews::curveOf(int channel) const
+{
+    if (channel < plot->graphCount())
+        return plot->graph(channel);
+    return kept->curve(channel);
+}
+
+// The channels the readout reads and a reference is held of: those measured
+// now, or those the kept sweep measured.
+bool ResponseViews::showsChannel(int channel) const
+{
+    return sweeping ? exchange.isChannelEnabled(channel) : channelMeasured[channel];
 }
 
 QAction *ResponseViews::createAction(QMainWindow *window, const char *objectName,
@@ -142,14 +184,38 @@ void ResponseViews::sweepToggled(bool on)
         holdAction->setEnabled(true);
         return;
     }
+    // Where the sweep stood, before STOP sets its progress back.
+    refreshBegins();
     sweeping = false;
-    // The curves leave the plot; their markers go with them.
-    if (markers)
-        markers->show({});
+}
+
+void ResponseViews::sweepPlotCleared()
+{
+    const QVector<double> frequencies = exchange.getFreqAxis();
+    risingSweep = std::is_sorted(frequencies.cbegin(), frequencies.cend());
+    for (int ch = 0; ch < channels; ++ch) {
+        keys[ch].clear();
+        readings[ch].clear();
+        if (!channelMeasured[ch])
+            continue;
+        // In the graphs' order: rising frequency.
+        keys[ch] = frequencies;
+        readings[ch] = exchange.getChannelData(ch);
+        if (!risingSweep) {
+            std::reverse(keys[ch].begin(), keys[ch].end());
+            std::reverse(readings[ch].begin(), readings[ch].end());
+        }
+        kept->keep(ch, keys[ch], readings[ch], curveColours[ch]);
+    }
+    showAllCurves();
+    updateMarkers();
+    redraw();
 }
 
 void ResponseViews::sweepPlotSetUp()
 {
+    // The new sweep's curves take the place of the kept ones.
+    kept->clear();
     sweeping = true;
     coverage.restart();
     refreshBegins();
@@ -177,8 +243,12 @@ void ResponseViews::refreshBegins()
     lastLaps = laps;
     lastProgress = progress;
     risingSweep = rising;
-    for (int ch = 0; ch < channels; ++ch)
-        channelMeasured[ch] = exchange.isChannelEnabled(ch);
+    for (int ch = 0; ch < channels; ++ch) {
+        const bool measured = exchange.isChannelEnabled(ch);
+        // A channel unticked or ticked again changes the markers.
+        markersStale = markersStale || measured != channelMeasured[ch];
+        channelMeasured[ch] = measured;
+    }
 }
 
 void ResponseViews::curvesRefreshed()
@@ -294,6 +364,8 @@ void ResponseViews::showCurve(int channel)
 {
     if (channel < plot->graphCount())
         writeValues(plot->graph(channel), shownFor(channel));
+    else if (kept->curve(channel))
+        kept->showValues(channel, shownFor(channel));
 }
 
 void ResponseViews::showAllCurves()
@@ -324,16 +396,15 @@ void ResponseViews::showReferences()
 void ResponseViews::holdReference()
 {
     clearReference();
-    const QList<QColor> colours{Qt::red, Qt::green, Qt::blue, Qt::black};
     for (int ch = 0; ch < channels; ++ch) {
-        if (!exchange.isChannelEnabled(ch) || keys[ch].isEmpty())
+        if (!showsChannel(ch) || keys[ch].isEmpty())
             continue;
         Reference &reference = references[ch];
         reference.frequencies = keys[ch];
         reference.readings = measuredReadings(ch);
         reference.curve = new QCPCurve(plot->xAxis, plot->yAxis);
         reference.curve->setSelectable(QCP::stNone);
-        reference.curve->setPen(QPen(lighterShade(colours[ch]), 1.0, Qt::DashLine));
+        reference.curve->setPen(QPen(lighterShade(curveColours[ch]), 1.0, Qt::DashLine));
         referenceHeld = true;
     }
     clearAction->setEnabled(referenceHeld);
@@ -374,21 +445,18 @@ void ResponseViews::decibelsToggled(bool on)
     showReferences();
     updateMarkers();
     setTableView();
-    if (on && sweeping) {
-        // Fitted to what is measured so far, when anything is.
-        bool found = false;
-        QCPRange fitted;
-        for (int ch = 0; ch < std::min(channels, plot->graphCount()); ++ch) {
-            const QCPRange range = plot->graph(ch)->getValueRange(found);
-            if (found)
-                fitted = fitted.size() > 0.0 ? QCPRange(std::min(fitted.lower, range.lower),
-                                                        std::max(fitted.upper, range.upper))
-                                             : range;
-        }
-        if (fitted.size() > 0.0)
-            plot->yAxis->setRange(fitted.lower - 3.0, fitted.upper + 3.0);
-    }
+    if (on)
+        fitDecibelAxisWhenCut();
     redraw();
+}
+
+// Fitted to what is measured, where -60 .. +10 dB would cut a curve off.
+void ResponseViews::fitDecibelAxisWhenCut()
+{
+    QCPRange shownRange;
+    if (PlotFit::shownValueRange(*plot, &shownRange) &&
+        (shownRange.lower < decibelRange.lower || shownRange.upper > decibelRange.upper))
+        PlotFit::fitValueAxis(*plot);
 }
 
 // "Copy data" follows the view: in dB, the channels' columns in dB ("Chanel1
@@ -468,9 +536,10 @@ void ResponseViews::markersToggled()
     redraw();
 }
 
-// Markers of the enabled channels from the points measured so far, found on
-// the curve as it is read: the readings, or in dB against a reference their
-// ratio to it.
+// Markers of the measured channels from the points measured so far, found
+// on the curve as it is read: the readings, or in dB against a reference
+// their ratio to it. On the plot a circle and a tag each, their numbers in
+// the table under it.
 void ResponseViews::updateMarkers()
 {
     const bool peaks = peakAction->isChecked();
@@ -480,35 +549,45 @@ void ResponseViews::updateMarkers()
     if (!markers)
         markers = new ResponseMarkers(plot);
     QVector<ResponseMarkers::Marker> shownMarkers;
-    const int graphs = std::min(channels, plot->graphCount());
-    for (int ch = 0; sweeping && (peaks || minima) && ch < graphs; ++ch) {
-        if (!channelMeasured[ch])
+    QVector<MarkerTable::Row> rows;
+    for (int ch = 0; (peaks || minima) && ch < channels; ++ch) {
+        if (!channelMeasured[ch] || !curveOf(ch))
             continue;
         QVector<double> curve = measuredReadings(ch);
         const QVector<double> reference = inDecibels() ? referenceFor(ch) : QVector<double>();
         if (!reference.isEmpty())
             curve = ratios(curve, reference);
         const QVector<double> values = shownFor(ch);
-        const QColor colour = plot->graph(ch)->pen().color();
         const auto valueText = [&](int point) {
             return viewedValueText(inDecibels() ? values[point] : curve[point], inDecibels());
         };
+        MarkerTable::Row row;
+        row.channel = channelNames[ch];
+        row.colour = textColours[ch];
+        const QString number = QString::number(ch + 1);
         if (peaks) {
-            const PeakMarker peak = findPeak(keys[ch], curve);
-            if (peak.found())
-                shownMarkers.append({colour,
-                                     peakMarkerText(channelNames[ch], peak, valueText(peak.point)),
-                                     peak.frequency, values[peak.point]});
+            row.peak = findPeak(keys[ch], curve);
+            row.hasPeak = row.peak.found();
+            if (row.hasPeak) {
+                row.peakValue = valueText(row.peak.point);
+                shownMarkers.append({curveColours[ch], QStringLiteral("P") + number,
+                                     row.peak.frequency, values[row.peak.point]});
+            }
         }
         if (minima) {
-            const MinimumMarker minimum = findMinimum(keys[ch], curve);
-            if (minimum.found())
-                shownMarkers.append(
-                    {colour, minimumMarkerText(channelNames[ch], minimum, valueText(minimum.point)),
-                     minimum.frequency, values[minimum.point]});
+            row.minimum = findMinimum(keys[ch], curve);
+            row.hasMinimum = row.minimum.found();
+            if (row.hasMinimum) {
+                row.minimumValue = valueText(row.minimum.point);
+                shownMarkers.append({curveColours[ch], QStringLiteral("M") + number,
+                                     row.minimum.frequency, values[row.minimum.point]});
+            }
         }
+        if (row.hasPeak || row.hasMinimum)
+            rows.append(row);
     }
     markers->show(shownMarkers);
+    markerTable->showRows(peaks, minima, rows);
     markersStale = false;
 }
 

@@ -10,7 +10,10 @@
 #include <qcustomplot.h>
 
 class ExchangeData;
+class KeptSweep;
+class MarkerTable;
 class QAction;
+class QCPAbstractPlottable;
 class QCPAxisTicker;
 class QCPCurve;
 class QCustomPlot;
@@ -34,6 +37,9 @@ class MainWindow;
 // and the dB scale are taken from them alone, and the readout shows "—" for
 // the others.
 //
+// From STOP to the next START the last sweep stays on the plot as the kept
+// sweep (KeptSweep), and every view works on it as on the running sweep.
+//
 // Nothing is kept between runs of the program.
 class ResponseViews : public QObject
 {
@@ -49,6 +55,9 @@ public:
     // The refresh tick has written the enabled channels' readings into
     // their graphs and is about to rescale and redraw.
     void curvesRefreshed();
+    // STOP has just taken the four graphs out of the plot: the sweep's
+    // readings, which stay in the shared state, are kept on it instead.
+    void sweepPlotCleared();
 
     bool inDecibels() const;
     // The text the readout shows for a graph's point, as the view shows it.
@@ -73,6 +82,9 @@ private:
     void logFrequencyToggled(bool on);
     void markersToggled();
 
+    QCPAbstractPlottable *curveOf(int channel) const;
+    bool showsChannel(int channel) const;
+    void connectCursor();
     bool takeCurve(int channel);
     void invalidateShown();
     const QVector<double> &shownFor(int channel);
@@ -85,6 +97,7 @@ private:
     void showReferences();
     void updateMarkers();
     void setDecibelAxis();
+    void fitDecibelAxisWhenCut();
     void setTableView();
     QVector<double> tableDecibels(int channel, QVector<double> frequencies,
                                   QVector<double> readings) const;
@@ -124,6 +137,8 @@ private:
     QSharedPointer<QCPAxisTicker> linearTicker;
     QSharedPointer<QCPAxisTicker> logTicker;
     ResponseMarkers *markers = nullptr;      // made when first needed
+    MarkerTable *markerTable = nullptr;      // under the plot, while markers are on
+    KeptSweep *kept = nullptr;               // the last sweep, from STOP to START
     MeasurementTableSource *table = nullptr; // what "Copy data" copies
 };
 

@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 #include "generatorkeyboard.h"
 #include "responseviews.h"
+#include "steadystatusbar.h"
 #include "sweepreadout.h"
 #include "ui_mainwindow.h"
 
@@ -11,8 +12,7 @@ namespace {
 constexpr int deviceWatchIntervalMs = 1000;
 }
 
-MainWindow::MainWindow(QWidget *parent)
-    : QMainWindow(parent), ui(new Ui::MainWindow)
+MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWindow)
 {
     ui->setupUi(this);
     calcOperation = 0;
@@ -30,6 +30,7 @@ MainWindow::MainWindow(QWidget *parent)
     ui->statusBar->addWidget(&progressBar, 0);
     ui->statusBar->addWidget(&freqLabel, 0);
     ui->statusBar->addWidget(&statusLabel, 0);
+    keepFrequencyLabelSteady(freqLabel);
 
     // The form sets these values before the slots are bound, so no
     // value-changed slot has carried them into the shared state yet.

@@ -67,9 +67,10 @@ void MainWindow::setupSweepPlot()
 void MainWindow::clearSweepPlot()
 {
     // Removed from the last to the first, so that every index stays valid.
-    // No redraw: the last picture stays until the plot next repaints.
     for (int ch = ExchangeData::channelCount - 1; ch >= 0; --ch)
         ui->widgetCustomPlot->removeGraph(ch);
+    // The sweep's readings stay drawn until the next START (the kept sweep).
+    responseViews->sweepPlotCleared();
 }
 
 // Replaces the whole data of the channel's graph with the current readings

@@ -127,7 +127,8 @@ void Schedule::personStep(Step &step)
         step.value = between(-1000000, 1000000);
         break;
     case Step::View:
-        step.value = between(0, 5);
+        // The six view actions, "Fit to curves", a wheel zoom, a double-click.
+        step.value = between(0, 8);
         break;
     case Step::Readout:
         step.value = between(0, 999); // per mille of the plot's width

@@ -33,7 +33,7 @@ struct Step
         Readout,
         CopyData,
         CopyImage,
-        View, // one of the response views' actions: value is which
+        View, // a response view's action, a fit, a zoom: value is which
         // The instrument
         PullOut,
         RefusedTransfers,

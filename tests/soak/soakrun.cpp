@@ -420,13 +420,25 @@ void SoakRun::personStep(const Step &step)
     }
     case Step::View: {
         // What a person clicks on the tool bar or in the plot's menu: a view
-        // switched on or off, a reference held or cleared, when offered.
-        static const char *const views[] = {"actionHoldReference", "actionClearReference",
-                                            "actionDecibels",      "actionLogFrequency",
-                                            "actionMarkerPeak",    "actionMarkerMinimum"};
-        auto *action = window->findChild<QAction *>(QLatin1String(views[step.value]));
-        if (action && action->isEnabled() && action->isVisible())
-            action->trigger();
+        // switched on or off, a reference held or cleared, the axes fitted,
+        // when offered; or a wheel zoom or a double-click on the plot. During
+        // a sweep and after STOP alike.
+        static const char *const views[] = {
+            "actionHoldReference", "actionClearReference", "actionDecibels", "actionLogFrequency",
+            "actionMarkerPeak",    "actionMarkerMinimum",  "actionFitAxes"};
+        QCustomPlot *plot = ui.widgetCustomPlot;
+        const QPoint centre = plot->axisRect()->rect().center();
+        if (step.value == 7 && reachable(plot)) {
+            QWheelEvent wheel(centre, plot->mapToGlobal(centre), QPoint(), QPoint(0, 120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(plot, &wheel);
+        } else if (step.value == 8 && reachable(plot)) {
+            QTest::mouseDClick(plot, Qt::LeftButton, Qt::NoModifier, centre);
+        } else if (step.value < 7) {
+            auto *action = window->findChild<QAction *>(QLatin1String(views[step.value]));
+            if (action && action->isEnabled() && action->isVisible())
+                action->trigger();
+        }
         break;
     }
     default:
