@@ -1,7 +1,8 @@
 // The program's own high-DPI setting, made before the application object as
 // the program's main() makes it, on a headless screen of twice the usual
 // density (192 dots per inch) and with no high-DPI switch in the
-// environment: the window is scaled by 2 on Qt 5 as on Qt 6, and at its
+// environment (on Qt 6 only the one that makes its VNC screen report that
+// density): the window is scaled by 2 on Qt 5 as on Qt 6, and at its
 // default size all the tool bar's buttons stay in view.
 
 #include "highdpiscaling.h"
@@ -37,6 +38,12 @@ int main(int argc, char *argv[])
     qunsetenv("QT_ENABLE_HIGHDPI_SCALING");
     qunsetenv("QT_AUTO_SCREEN_SCALE_FACTOR");
     qunsetenv("QT_SCALE_FACTOR");
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    // Qt 6 scales by the logical density a desktop reports, and its VNC
+    // screen reports 96 dots per inch whatever its size: told to take the
+    // screen's physical density instead, it sees the 192 of a dense screen.
+    qputenv("QT_USE_PHYSICAL_DPI", "1");
+#endif
     enableHighDpiScaling();
     QApplication application(argc, argv);
     TestHighDpiStart test;

@@ -64,8 +64,8 @@ private slots:
     void decibelsOfTwoNumbers_data();
     void decibelsOfTwoNumbers();
     void decibelCurves();
-    void referenceAtMatchingFrequencies_data();
-    void referenceAtMatchingFrequencies();
+    void referenceAtFrequencies_data();
+    void referenceAtFrequencies();
     void peakAndBand_data();
     void peakAndBand();
     void minimumAndDepth_data();
@@ -119,7 +119,7 @@ void TestResponseMaths::decibelCurves()
     COMPARE_NUMBER(highestValue({gap, gap}), gap);
 }
 
-void TestResponseMaths::referenceAtMatchingFrequencies_data()
+void TestResponseMaths::referenceAtFrequencies_data()
 {
     QTest::addColumn<QVector<double>>("frequencies");
     QTest::addColumn<QVector<double>>("referenceFrequencies");
@@ -129,11 +129,18 @@ void TestResponseMaths::referenceAtMatchingFrequencies_data()
     QTest::newRow("same points") << fiveFrequencies << fiveFrequencies
                                  << QVector<double>{1, 2, 3, 4, 5}
                                  << QVector<double>{1, 2, 3, 4, 5};
-    QTest::newRow("overlapping range")
-        << QVector<double>{100, 200, 300} << QVector<double>{200, 300, 400}
-        << QVector<double>{7, 8, 9} << QVector<double>{gap, 7, 8};
-    QTest::newRow("other range") << QVector<double>{100, 200} << QVector<double>{150, 250}
-                                 << QVector<double>{7, 8} << QVector<double>{gap, gap};
+    QTest::newRow("overlapping range: a gap beyond the span")
+        << QVector<double>{100, 200, 300, 450} << QVector<double>{200, 300, 400}
+        << QVector<double>{7, 8, 9} << QVector<double>{gap, 7, 8, gap};
+    QTest::newRow("other range: between points")
+        << QVector<double>{100, 200, 260} << QVector<double>{150, 250} << QVector<double>{7, 8}
+        << QVector<double>{gap, 7.5, gap};
+    QTest::newRow("linear in frequency")
+        << QVector<double>{150, 175, 260, 300} << QVector<double>{100, 200, 300}
+        << QVector<double>{10, 20, 40} << QVector<double>{15, 17.5, 32, 40};
+    QTest::newRow("a gap beside stays a gap")
+        << QVector<double>{150, 200, 250, 300} << QVector<double>{100, 200, 300}
+        << QVector<double>{10, gap, 40} << QVector<double>{gap, gap, gap, 40};
     QTest::newRow("repeated frequencies: the first")
         << QVector<double>{30, 30, 31} << QVector<double>{30, 30, 31} << QVector<double>{5, 6, 7}
         << QVector<double>{5, 5, 7};
@@ -141,7 +148,7 @@ void TestResponseMaths::referenceAtMatchingFrequencies_data()
                                   << QVector<double>{gap, gap};
 }
 
-void TestResponseMaths::referenceAtMatchingFrequencies()
+void TestResponseMaths::referenceAtFrequencies()
 {
     QFETCH(QVector<double>, frequencies);
     QFETCH(QVector<double>, referenceFrequencies);

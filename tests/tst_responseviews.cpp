@@ -1,9 +1,10 @@
 // The response views through the real window, worker thread and simulator:
 // the six actions and when they are enabled, dB against each curve's peak and
-// against a held reference (also one held over another frequency range), the
-// peak and minimum markers against what the simulator answers, the readout's
-// "—" for points not yet measured since START, the logarithmic frequency axis
-// from 0 Hz, and no "inf" or "nan" anywhere when readings are 0.
+// against a held reference (also one held over another frequency range,
+// interpolated between its points), the peak and minimum markers against
+// what the simulator answers, the readout's "—" for points not yet measured
+// since START, the logarithmic frequency axis from 0 Hz, and no "inf" or
+// "nan" anywhere when readings are 0.
 //
 // Expected values are worked out here from the simulator's answers, by this
 // file's own small helpers.
@@ -89,6 +90,20 @@ ExpectedPeak expectedPeak(const QVector<double> &hz, const QVector<double> &valu
                          (hz[i] - hz[i - 1]) * (values[i - 1] - half) / (values[i - 1] - values[i]);
     }
     return peak;
+}
+
+// The held reference at a frequency: its value at one of its points, on the
+// straight line between the two points around it, NaN beyond its span.
+double expectedReferenceAt(const QVector<double> &heldHz, const QVector<double> &held, double hz)
+{
+    for (int i = 0; i < heldHz.size(); ++i) {
+        if (heldHz[i] == hz)
+            return held[i];
+        if (i > 0 && heldHz[i - 1] < hz && hz < heldHz[i])
+            return held[i - 1] +
+                   (held[i] - held[i - 1]) * (hz - heldHz[i - 1]) / (heldHz[i] - heldHz[i - 1]);
+    }
+    return gap;
 }
 
 QString kHz(double hz)
@@ -413,9 +428,11 @@ void TestResponseViews::decibelsAgainstAHeldReference()
     WAIT_COMPARE(valuesMismatch(plot()->graph(2), expected), QString());
 }
 
-// A reference held over 300-1000 kHz counts, in a sweep over 650-1350 kHz,
-// only at the points the two sweeps share (650 kHz up to 999.65 kHz): there
-// the readings equal it (0 dB); elsewhere there is no dB.
+// A reference held over 300-1000 kHz, then a sweep over 500-1500 kHz: up to
+// 1 MHz each point reads against the reference as it stands at that
+// frequency, on the straight line between the two held points around it;
+// beyond the reference's span there is no dB. The plot and the copied table
+// agree.
 void TestResponseViews::referenceFromAnotherRange()
 {
     startSweep();
@@ -424,18 +441,37 @@ void TestResponseViews::referenceFromAnotherRange()
     action("actionHoldReference")->trigger();
     clickStartStop(*inspect);
     const QVector<double> heldHz = inspect->exchange().getFreqAxis();
+    const QVector<double> held = answers(0);
 
-    setSweepRange(*inspect, 650000, 1350000);
+    setSweepRange(*inspect, 500000, 1500000);
     setChecked("actionDecibels", true);
     startSweep();
     waitForWholeSweep();
     const QVector<double> hz = inspect->exchange().getFreqAxis();
     const QVector<double> readings = answers(0);
     QVector<double> expected;
-    for (int i = 0; i < hz.size(); ++i)
-        expected << (heldHz.contains(hz[i]) ? expectedDecibels(readings[i], readings[i]) : gap);
-    QVERIFY(expected.count(0.0) > 900);
+    int between = 0;
+    for (int i = 0; i < hz.size(); ++i) {
+        const double reference = expectedReferenceAt(heldHz, held, hz[i]);
+        between += !std::isnan(reference) && !heldHz.contains(hz[i]);
+        expected << expectedDecibels(readings[i], reference);
+    }
+    // The new points lie 500 Hz apart, the held ones 350 Hz: of the thousand
+    // new points up to 999.65 kHz, one in seven falls on a held point.
+    QVERIFY(between > 800);
+    QVERIFY(std::isnan(expected.last()));
     WAIT_COMPARE(valuesMismatch(plot()->graph(0), expected), QString());
+
+    action("actionCopyData")->trigger();
+    const QStringList lines = QGuiApplication::clipboard()->text().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 2002);
+    QCOMPARE(lines.first().section(QLatin1Char('\t'), 1, 1), QStringLiteral("Chanel1 dB"));
+    for (int point = 0; point < hz.size(); ++point) {
+        const QString got = lines[point + 1].section(QLatin1Char('\t'), 1, 1);
+        QVERIFY2(std::isnan(expected[point]) ? got.isEmpty()
+                                             : sameNumber(got.toDouble(), expected[point]),
+                 qPrintable(lines[point + 1]));
+    }
 }
 
 // A falling sweep, Chanel1 off, a reference held, then Chanel3 halved: the

@@ -86,12 +86,25 @@ QVector<double> referenceAt(const QVector<double> &frequencies,
 {
     QVector<double> result(frequencies.size(), noValue);
     const int references = std::min(referenceFrequencies.size(), referenceValues.size());
-    int from = 0;
+    // The reference's first point at or above the curve's frequency.
+    int above = 0;
     for (int point = 0; point < frequencies.size(); ++point) {
-        while (from < references && referenceFrequencies[from] < frequencies[point])
-            ++from;
-        if (from < references && referenceFrequencies[from] == frequencies[point])
-            result[point] = referenceValues[from];
+        const double frequency = frequencies[point];
+        while (above < references && referenceFrequencies[above] < frequency)
+            ++above;
+        if (above == references)
+            break; // beyond the reference's span, and so are all later points
+        if (referenceFrequencies[above] == frequency) {
+            result[point] = referenceValues[above];
+        } else if (above > 0 && std::isfinite(frequency)) {
+            // Between two of the reference's points: on the straight line
+            // joining them; a gap at either end leaves a gap.
+            const double lowFrequency = referenceFrequencies[above - 1];
+            const double share =
+                (frequency - lowFrequency) / (referenceFrequencies[above] - lowFrequency);
+            const double low = referenceValues[above - 1];
+            result[point] = low + share * (referenceValues[above] - low);
+        }
     }
     return result;
 }

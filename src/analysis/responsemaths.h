@@ -31,9 +31,12 @@ QVector<double> decibelsAgainst(const QVector<double> &values, const QVector<dou
 // Each value in dB against the highest value, so that the peak is 0 dB.
 QVector<double> decibelsAgainstPeak(const QVector<double> &values);
 
-// For each of the curve's frequencies, the reference's value at exactly that
-// frequency, NaN where the reference has no point there. Both frequency
-// vectors rise; an equal frequency takes the reference's first point of it.
+// For each of the curve's frequencies, the reference's value there: at one
+// of its points that value, between two of its points the straight line
+// joining them (linear in frequency), and NaN beyond its span, never an
+// extrapolation. A NaN on either side of a point between stays NaN. Both
+// frequency vectors rise; an equal frequency takes the reference's first
+// point of it.
 QVector<double> referenceAt(const QVector<double> &frequencies,
                             const QVector<double> &referenceFrequencies,
                             const QVector<double> &referenceValues);

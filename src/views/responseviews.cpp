@@ -328,9 +328,9 @@ QVector<double> ResponseViews::measuredReadings(int channel) const
     return measured;
 }
 
-// The channel's reference at each point of its curve: only where the
-// reference has a point of the same frequency (a reference from another
-// range counts nowhere else). Empty without a reference for the channel.
+// The channel's reference at each point of its curve, interpolated between
+// the reference's points and a gap beyond its span. Empty without a
+// reference for the channel.
 QVector<double> ResponseViews::referenceFor(int channel) const
 {
     const Reference &reference = references[channel];
@@ -476,8 +476,9 @@ void ResponseViews::setTableView()
     table->setValueView(view);
 }
 
-// The readings in dB, in the shared state's order: against the reference
-// where it has a point of the same frequency, else against the peak.
+// The readings in dB, in the shared state's order: against the held
+// reference (interpolated in frequency, a gap beyond its span), else
+// against the peak.
 QVector<double> ResponseViews::tableDecibels(int channel, QVector<double> frequencies,
                                              QVector<double> readings) const
 {

@@ -81,6 +81,10 @@ bool CliBeside::checkRun()
     running = false;
     const int exitCode = code.trimmed().toInt();
     const QByteArray out = readFile("out");
+    // A signal sent as the run was writing its table and leaving comes too
+    // late to stop it: the run then counts as ended by itself.
+    if (stopping && exitCode == 0 && out == expected)
+        stopping = false;
     const int wanted = stopping ? 130 : 0;
     if (why.isEmpty() && exitCode != wanted)
         why = QStringLiteral("tarvelo-sweep ended with %1 instead of %2: %3")

@@ -5,7 +5,8 @@
 // (--demo) in processes of its own, one after the other, for as long as
 // the soak runs. Each run must end with exit 0 and the CSV of the
 // simulator's answers; stopping interrupts the run under way, which must
-// end with exit 130 and write nothing.
+// end with exit 130 and write nothing, unless it had already finished its
+// measurement, when it ends as any other run must.
 //
 // The runs are started detached, through a shell that leaves the output,
 // the exit code and the process id in files: the soak counts the window
