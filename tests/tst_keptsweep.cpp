@@ -538,7 +538,7 @@ void TestKeptSweep::fallingSweepInItsFirstPass()
         // Rows in rising frequency: sweep point i is row 2000 - i.
         const QStringList measuredRow = lines[2000 - measured].split(QLatin1Char('\t'));
         QCOMPARE(measuredRow[0].toDouble(), hz[measured]);
-        QCOMPARE(decibelText(measuredRow[1].toDouble()), measuredDb);
+        QCOMPARE(measuredRow[1], decimalText(20.0 * std::log10(readings[measured] / peak), 3));
         const QStringList aheadRow = lines[2000 - ahead].split(QLatin1Char('\t'));
         QCOMPARE(aheadRow[0].toDouble(), hz[ahead]);
         QCOMPARE(aheadRow[1], QString());

@@ -1,7 +1,8 @@
 // The table that "Copy data" and "Save data…" share, on a shared state whose
 // worker is not running: the rows in rising frequency, the value view that
 // turns readings into the shown unit, and the two ways of writing it (tabs
-// for the clipboard, CSV for a file), with undefined values as empty fields.
+// for the clipboard, CSV for a file), with undefined values as empty fields,
+// and numbers written the same under a locale with a decimal comma.
 
 #include "exchangedata.h"
 #include "measurementtable.h"
@@ -40,6 +41,9 @@ private slots:
     void csvQuotesFieldsThatNeedIt_data();
     void csvQuotesFieldsThatNeedIt();
     void undefinedValuesAreEmptyFields();
+    void numbersAreTheSameInEveryLocale_data();
+    void numbersAreTheSameInEveryLocale();
+    void viewDecimalsReachTheTable();
 };
 
 void TestMeasurementTable::rowsRiseAndTiesKeepSweepOrder()
@@ -161,5 +165,75 @@ void TestMeasurementTable::undefinedValuesAreEmptyFields()
              QString(expected).replace(QLatin1Char('\t'), QLatin1Char(',')).toUtf8());
 }
 
-QTEST_GUILESS_MAIN(TestMeasurementTable)
+void TestMeasurementTable::numbersAreTheSameInEveryLocale_data()
+{
+    QTest::addColumn<double>("frequency");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("row");
+
+    QTest::newRow("a dB value to a thousandth")
+        << 300350.0 << -0.0347783833532582 << 3 << QStringLiteral("300350,-0.035");
+    QTest::newRow("rounded up") << 1000.0 << 12.34567 << 3 << QStringLiteral("1000,12.346");
+    QTest::newRow("no sign on a zero") << 1000.0 << -0.0004 << 3 << QStringLiteral("1000,0.000");
+    QTest::newRow("no digit grouping")
+        << 40000000.0 << 1234.5 << 3 << QStringLiteral("40000000,1234.500");
+    QTest::newRow("a reading, whole")
+        << 1234567.0 << 1023.0 << -1 << QStringLiteral("1234567,1023");
+    QTest::newRow("a mean of readings, in full")
+        << 1234567.0 << 511.25 << -1 << QStringLiteral("1234567,511.25");
+}
+
+// main() runs the test under a German locale, whose decimal separator is a
+// comma and whose numbers are grouped by points: neither reaches the table.
+void TestMeasurementTable::numbersAreTheSameInEveryLocale()
+{
+    QFETCH(double, frequency);
+    QFETCH(double, value);
+    QFETCH(int, decimals);
+    QFETCH(QString, row);
+    QCOMPARE(QLocale().decimalPoint(), QLatin1Char(','));
+    QCOMPARE(QLocale::system().decimalPoint(), QLatin1Char(','));
+    MeasurementTable table;
+    table.header = QStringList{QStringLiteral("Freq Hz"), QStringLiteral("Chanel1 dB")};
+    table.frequencies = {frequency};
+    table.columns = {{value}};
+    table.decimals = decimals;
+    QCOMPARE(QString::fromUtf8(tableAsCsv(table)).section(QLatin1Char('\n'), 1, 1), row);
+    QCOMPARE(tableAsTabSeparated(table).section(QLatin1Char('\n'), 1, 1),
+             QString(row).replace(QLatin1Char(','), QLatin1Char('\t')));
+}
+
+// A view's decimals apply to the values it gives; without a view, readings
+// are written in full.
+void TestMeasurementTable::viewDecimalsReachTheTable()
+{
+    ExchangeData exchange;
+    fillFallingSweep(exchange);
+    MeasurementValueView view;
+    view.decimals = 3;
+    QCOMPARE(takeMeasurementTable(exchange, {0}, channelNames, view).decimals, -1);
+    view.values = [](int, const QVector<double> &, const QVector<double> &readings) {
+        QVector<double> shown;
+        for (const double reading : readings)
+            shown << reading / 3.0;
+        return shown;
+    };
+    const MeasurementTable table = takeMeasurementTable(exchange, {0}, channelNames, view);
+    QCOMPARE(table.decimals, 3);
+    // Row 0 is point 1998, reading 1998 / 3.
+    QCOMPARE(tableAsTabSeparated(table).section(QLatin1Char('\n'), 1, 1),
+             QStringLiteral("2001\t666.000"));
+}
+
+int main(int argc, char *argv[])
+{
+    // The person's locale, as the environment gives it, and Qt's default.
+    qputenv("LC_ALL", "de_DE.UTF-8");
+    qputenv("LANG", "de_DE.UTF-8");
+    QCoreApplication application(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    TestMeasurementTable test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_measurementtable.moc"

@@ -15,6 +15,7 @@
 #include "waitfor.h"
 
 #include <QClipboard>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <cmath>
@@ -104,6 +105,14 @@ double expectedReferenceAt(const QVector<double> &heldHz, const QVector<double> 
                    (held[i] - held[i - 1]) * (hz - heldHz[i - 1]) / (heldHz[i] - heldHz[i - 1]);
     }
     return gap;
+}
+
+// A copied dB value: written to a thousandth of a dB, and the expected value
+// rounded so.
+bool sameThousandth(const QString &text, double expected)
+{
+    static const QRegularExpression format(QStringLiteral("^-?\\d+\\.\\d{3}$"));
+    return format.match(text).hasMatch() && std::fabs(text.toDouble() - expected) <= 0.0005 + 1e-9;
 }
 
 QString kHz(double hz)
@@ -468,8 +477,7 @@ void TestResponseViews::referenceFromAnotherRange()
     QCOMPARE(lines.first().section(QLatin1Char('\t'), 1, 1), QStringLiteral("Chanel1 dB"));
     for (int point = 0; point < hz.size(); ++point) {
         const QString got = lines[point + 1].section(QLatin1Char('\t'), 1, 1);
-        QVERIFY2(std::isnan(expected[point]) ? got.isEmpty()
-                                             : sameNumber(got.toDouble(), expected[point]),
+        QVERIFY2(std::isnan(expected[point]) ? got.isEmpty() : sameThousandth(got, expected[point]),
                  qPrintable(lines[point + 1]));
     }
 }
@@ -516,7 +524,7 @@ void TestResponseViews::copiedDataFollowsTheView()
         for (int column = 0; column < 3; ++column) {
             const double want = expected[column][point];
             const QString &got = fields[column + 1];
-            QVERIFY2(std::isnan(want) ? got.isEmpty() : sameNumber(got.toDouble(), want),
+            QVERIFY2(std::isnan(want) ? got.isEmpty() : sameThousandth(got, want),
                      qPrintable(QStringLiteral("row %1: %2").arg(row).arg(lines[row + 1])));
         }
     }

@@ -32,9 +32,11 @@ QVector<double> inOrder(const QVector<double> &values, const QVector<int> &order
 }
 
 // A number of the table; empty where the view has none.
-QString cellText(double value)
+QString cellText(double value, int decimals)
 {
-    return std::isfinite(value) ? readingText(value) : QString();
+    if (!std::isfinite(value))
+        return QString();
+    return decimals < 0 ? readingText(value) : decimalText(value, decimals);
 }
 
 // RFC 4180: a field holding a separator, a quote or a line break is quoted,
@@ -60,9 +62,9 @@ QString formatLines(const MeasurementTable &table, QChar separator,
         fields << field(name);
     QString text = fields.join(separator) + lineEnd;
     for (int row = 0; row < table.frequencies.size(); ++row) {
-        text += field(cellText(table.frequencies[row]));
+        text += field(cellText(table.frequencies[row], -1));
         for (const QVector<double> &column : table.columns)
-            text += separator + field(cellText(column.value(row, qQNaN())));
+            text += separator + field(cellText(column.value(row, qQNaN()), table.decimals));
         text += lineEnd;
     }
     return text;
@@ -83,6 +85,7 @@ MeasurementTable takeMeasurementTable(ExchangeData &exchange, const QVector<int>
     MeasurementTable table;
     table.header << QStringLiteral("Freq Hz");
     table.frequencies = inOrder(frequencies, order);
+    table.decimals = view.values ? view.decimals : -1;
     for (int i = 0; i < channels.size(); ++i) {
         const int ch = channels[i];
         table.header << channelNames.value(ch) + view.headerSuffix;

@@ -26,6 +26,9 @@ struct MeasurementTable
     QStringList header;
     QVector<double> frequencies;
     QVector<QVector<double>> columns;
+    // Digits after the point of the columns' values; -1: each value in full,
+    // as readings are (frequencies are always whole Hz).
+    int decimals = -1;
 };
 
 // How the table shows a channel's readings. By default, as measured. A view
@@ -45,6 +48,8 @@ struct MeasurementValueView
                                                  const QVector<double> &readings)>;
     Values values;
     QString headerSuffix;
+    // Digits after the point the view's values are written with; -1: in full.
+    int decimals = -1;
 };
 
 // Takes the sweep's frequencies and the given channels' readings from the
@@ -60,8 +65,8 @@ MeasurementTable takeMeasurementTable(ExchangeData &exchange, const QVector<int>
 QString tableAsTabSeparated(const MeasurementTable &table);
 
 // The table as "Save data…" writes it: CSV (comma-separated, fields quoted
-// where they need it, "." as decimal point), UTF-8, every line ended by a
-// line feed.
+// where they need it, "." as decimal point and no digit grouping, whatever
+// the person's locale), UTF-8, every line ended by a line feed.
 QByteArray tableAsCsv(const MeasurementTable &table);
 
 // Which sweep the table holds, and in which view, for everything that takes

@@ -468,6 +468,8 @@ void ResponseViews::setTableView()
     MeasurementValueView view;
     if (inDecibels()) {
         view.headerSuffix = QStringLiteral(" dB");
+        // A thousandth of a dB: finer than any step of a 10-bit reading.
+        view.decimals = 3;
         view.values = [this](int channel, const QVector<double> &frequencies,
                              const QVector<double> &readings) {
             return tableDecibels(channel, frequencies, readings);
