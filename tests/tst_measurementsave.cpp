@@ -1,9 +1,11 @@
 // "Save data…" and "Save image…" through the real window, worker thread and
 // simulator, answering the real file dialog and message boxes as a person
-// would: the saved CSV against the shared state, the PNG and PDF, the name
-// and folder the dialog proposes, the extension it adds, the question
-// before replacing, and failures that leave no file behind and an earlier
-// file as it was, while the sweep goes on.
+// would: the saved CSV against the shared state, the PNG, JPEG, PDF and SVG
+// by extension and by filter, a name of another kind's extension, the name
+// and folder the dialog proposes (the home folder without a documents
+// folder), the extension it adds, the question before replacing, and
+// failures that leave no file behind and an earlier file as it was, while
+// the sweep goes on, and bring the dialog back at the name that failed.
 
 #include "plotreadouttesthelpers.h"
 #include "waitfor.h"
@@ -13,6 +15,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -31,39 +34,48 @@ namespace {
 constexpr int speedUpdate = 50;
 const QString pngFilter = QStringLiteral("PNG images (*.png)");
 const QString pdfFilter = QStringLiteral("PDF documents (*.pdf)");
+const QString jpegFilter = QStringLiteral("JPEG images (*.jpg *.jpeg)");
+const QString svgFilter = QStringLiteral("SVG drawings (*.svg)");
 const QByteArray oldContent = QByteArrayLiteral("an earlier file of that name\n");
 
 // Acts on the next modal window that `matches`, from inside the event loop
-// that shows it (the one its exec() runs), looking every few milliseconds.
+// that shows it (the one its exec() runs), looking every few milliseconds;
+// with `everyOne`, on each such window that shows, one after the other.
 class ModalAnswer : public QObject
 {
 public:
     using Match = std::function<bool(QWidget *)>;
     using Act = std::function<void(QWidget *)>;
 
-    ModalAnswer(Match matches, Act act) : matches(std::move(matches)), act(std::move(act))
+    ModalAnswer(Match matches, Act act, bool everyOne = false)
+        : matches(std::move(matches)), act(std::move(act)), everyOne(everyOne)
     {
         connect(&timer, &QTimer::timeout, this, [this] { poll(); });
         timer.start(5);
     }
 
-    bool answered() const { return done; }
+    bool answered() const { return count > 0; }
+    int answers() const { return count; }
 
 private:
     void poll()
     {
         QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible() || !matches(modal))
+        if (!modal || !modal->isVisible() || !matches(modal) || modal == last)
             return;
-        timer.stop();
-        done = true;
+        if (!everyOne)
+            timer.stop();
+        last = modal;
+        ++count;
         act(modal);
     }
 
     Match matches;
     Act act;
+    bool everyOne;
     QTimer timer;
-    bool done = false;
+    QPointer<QWidget> last;
+    int count = 0;
 };
 
 bool isFileDialog(QWidget *widget)
@@ -82,6 +94,19 @@ bool isReplaceQuestion(QWidget *widget)
 {
     return qobject_cast<QMessageBox *>(widget) &&
            widget->objectName() != QLatin1String("saveFailed");
+}
+
+// Where a file dialog stood when it was shown.
+struct DialogSeen
+{
+    QString folder;
+    QString name;
+};
+
+DialogSeen seenIn(QWidget *dialog)
+{
+    return {qobject_cast<QFileDialog *>(dialog)->directory().absolutePath(),
+            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text()};
 }
 
 QLineEdit *nameEdit(QWidget *dialog)
@@ -216,6 +241,8 @@ private slots:
     void savedCsvIsTheSharedState();
     void savedImage_data();
     void savedImage();
+    void imageNeverTakesAnotherKindsName();
+    void firstFolderWithoutDocumentsIsHome();
     void pdfAfterStopIsThePlotAsShown();
     void dialogProposesNameAndFolder();
     void replacingAsksFirst();
@@ -233,7 +260,7 @@ private:
     QString csvMismatch(const QString &path, bool falling) const;
     void sweepUntilMeasured();
     QString saveThrough(const char *actionName, const QString &name,
-                        const QString &filter = QString());
+                        const QString &filter = QString(), DialogSeen *reopened = nullptr);
 
     SimClient sim;
     WindowFixture fixture;
@@ -322,17 +349,29 @@ void TestMeasurementSave::sweepUntilMeasured()
 }
 
 // Saves through the action's dialog under the name typed (with the filter
-// chosen first, if any), answering Yes if the dialog asks to replace a file.
-// Returns the text of the failure box, empty when none was shown.
+// chosen first, if any), answering Yes if it is asked to replace a file.
+// Returns the text of the failure box, empty when none was shown. After a
+// failure the dialog opens again: where it stood then goes to `reopened`,
+// and it is cancelled.
 QString TestMeasurementSave::saveThrough(const char *actionName, const QString &name,
-                                         const QString &filter)
+                                         const QString &filter, DialogSeen *reopened)
 {
     QString failure;
-    ModalAnswer dialog(isFileDialog, [&](QWidget *w) {
-        if (!filter.isEmpty())
-            chooseFilter(w, filter);
-        enterName(w, name);
-    });
+    int dialogs = 0;
+    ModalAnswer dialog(
+        isFileDialog,
+        [&](QWidget *w) {
+            if (++dialogs > 1) {
+                if (reopened)
+                    *reopened = seenIn(w);
+                qobject_cast<QDialog *>(w)->reject();
+                return;
+            }
+            if (!filter.isEmpty())
+                chooseFilter(w, filter);
+            enterName(w, name);
+        },
+        true);
     ModalAnswer replace(isReplaceQuestion, [](QWidget *w) { pressButton(w, QMessageBox::Yes); });
     ModalAnswer failed(isFailureBox, [&](QWidget *w) {
         failure = qobject_cast<QMessageBox *>(w)->text();
@@ -341,6 +380,10 @@ QString TestMeasurementSave::saveThrough(const char *actionName, const QString &
     action(actionName)->trigger();
     if (!dialog.answered())
         return QStringLiteral("no file dialog was shown");
+    if (failure.isEmpty() && dialogs > 1)
+        return QStringLiteral("the dialog opened again without a failure");
+    if (!failure.isEmpty() && dialogs != 2)
+        return QStringLiteral("the dialog did not open again after the failure: %1").arg(failure);
     return failure;
 }
 
@@ -493,13 +536,31 @@ void TestMeasurementSave::savedImage_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("filter"); // empty: the one the dialog offers first
     QTest::addColumn<QString>("saved");
-    QTest::addColumn<bool>("pdf");
+    QTest::addColumn<QString>("format");
 
-    QTest::newRow("PNG, extension added") << "plot" << QString() << "plot.png" << false;
-    QTest::newRow("PDF filter, extension added") << "plot" << pdfFilter << "plot.pdf" << true;
-    QTest::newRow("PDF by its extension") << "plot.pdf" << pngFilter << "plot.pdf" << true;
-    QTest::newRow("PNG by its extension, in capitals")
-        << "plot.PNG" << pdfFilter << "plot.PNG" << false;
+    QTest::newRow("PNG, extension added") << "plot" << QString() << "plot.png"
+                                          << "png";
+    QTest::newRow("PDF filter, extension added") << "plot" << pdfFilter << "plot.pdf"
+                                                 << "pdf";
+    QTest::newRow("JPEG filter, extension added") << "plot" << jpegFilter << "plot.jpg"
+                                                  << "jpeg";
+    QTest::newRow("SVG filter, extension added") << "plot" << svgFilter << "plot.svg"
+                                                 << "svg";
+    QTest::newRow("PDF by its extension") << "plot.pdf" << pngFilter << "plot.pdf"
+                                          << "pdf";
+    QTest::newRow("PNG by its extension, in capitals") << "plot.PNG" << pdfFilter << "plot.PNG"
+                                                       << "png";
+    QTest::newRow("JPEG by .jpg") << "pic.jpg" << pngFilter << "pic.jpg"
+                                  << "jpeg";
+    QTest::newRow("JPEG by .jpeg") << "pic.jpeg" << svgFilter << "pic.jpeg"
+                                   << "jpeg";
+    QTest::newRow("SVG by its extension") << "plot.svg" << QString() << "plot.svg"
+                                          << "svg";
+    QTest::newRow("another extension: the filter's added")
+        << "odd.csv" << QString() << "odd.csv.png"
+        << "png";
+    QTest::newRow("another extension, PDF filter") << "notes.txt" << pdfFilter << "notes.txt.pdf"
+                                                   << "pdf";
 }
 
 void TestMeasurementSave::savedImage()
@@ -507,7 +568,7 @@ void TestMeasurementSave::savedImage()
     QFETCH(QString, typed);
     QFETCH(QString, filter);
     QFETCH(QString, saved);
-    QFETCH(bool, pdf);
+    QFETCH(QString, format);
     sweepUntilMeasured();
     clickStartStop(inspect());
     const QImage shown = plot()->grab().toImage();
@@ -516,17 +577,78 @@ void TestMeasurementSave::savedImage()
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QCOMPARE(filesIn(folder->path()), QStringList{saved});
     const QByteArray content = contentOf(folder->filePath(saved));
-    if (pdf) {
+    if (format == QLatin1String("pdf")) {
         QVERIFY(content.startsWith("%PDF-"));
         // Drawn, not a picture of pixels.
         QVERIFY(!content.contains("/Subtype /Image"));
+    } else if (format == QLatin1String("svg")) {
+        QVERIFY(content.startsWith("<?xml"));
+        QVERIFY(content.contains("<svg"));
+        // Drawn: the curves are paths, not an embedded picture.
+        QVERIFY(content.contains("<path") || content.contains("<polyline"));
+        QVERIFY(!content.contains("<image"));
     } else {
         QImage image;
-        QVERIFY(image.loadFromData(content, "PNG"));
+        QVERIFY2(image.loadFromData(content, format == QLatin1String("png") ? "PNG" : "JPEG"),
+                 qPrintable(saved));
         QCOMPARE(image.size(), plot()->size() * plot()->devicePixelRatioF());
-        // After STOP, the picture the plot still shows.
-        QCOMPARE(image.convertToFormat(shown.format()), shown);
+        // After STOP, the picture the plot still shows (a JPEG's, near enough
+        // to tell curves from the ground).
+        if (format == QLatin1String("png"))
+            QCOMPARE(image.convertToFormat(shown.format()), shown);
+        else
+            QVERIFY(content.startsWith("\xff\xd8\xff"));
     }
+}
+
+// "Save image…" typed over an earlier file of another kind (a measurement
+// saved as CSV) leaves it alone: the image goes to the name with its own
+// extension added, and replacing that is asked about by its name.
+void TestMeasurementSave::imageNeverTakesAnotherKindsName()
+{
+    sweepUntilMeasured();
+    const QString csv = folder->filePath(QStringLiteral("filter.csv"));
+    QVERIFY(writeContent(csv, oldContent));
+    QVERIFY(saveThrough("actionSaveImage", csv).isEmpty());
+    QCOMPARE(contentOf(csv), oldContent);
+    QVERIFY(contentOf(csv + QStringLiteral(".png")).startsWith("\x89PNG"));
+
+    QString question;
+    ModalAnswer replace(isReplaceQuestion, [&](QWidget *w) {
+        question = qobject_cast<QMessageBox *>(w)->text();
+        pressButton(w, QMessageBox::Yes);
+    });
+    ModalAnswer dialog(isFileDialog, [&](QWidget *w) { enterName(w, csv); });
+    action("actionSaveImage")->trigger();
+    QVERIFY(replace.answered());
+    QVERIFY2(question.contains(QDir::toNativeSeparators(csv + QStringLiteral(".png"))),
+             qPrintable(question));
+    QCOMPARE(contentOf(csv), oldContent);
+    QCOMPARE(filesIn(folder->path()),
+             (QStringList{QStringLiteral("filter.csv"), QStringLiteral("filter.csv.png")}));
+}
+
+// Without a documents folder, a run's first dialog opens in the home
+// folder, not in the folder the program was started in.
+void TestMeasurementSave::firstFolderWithoutDocumentsIsHome()
+{
+    QVERIFY(fixture.close());
+    QVERIFY(QDir(documents).removeRecursively());
+    QVERIFY(openWithQuietInstrument(sim, fixture));
+    QApplication::setActiveWindow(fixture.window.get());
+    QVERIFY(QTest::qWaitForWindowActive(fixture.window.get()));
+    clickStartStop(inspect());
+    DialogSeen first;
+    ModalAnswer dialog(isFileDialog, [&](QWidget *w) {
+        first = seenIn(w);
+        qobject_cast<QDialog *>(w)->reject();
+    });
+    action("actionSaveData")->trigger();
+    QVERIFY(QDir(documents).mkpath(documents));
+    QVERIFY(dialog.answered());
+    QCOMPARE(first.folder, QDir(home.path()).absolutePath());
+    QVERIFY(QDir::currentPath() != first.folder);
+    QVERIFY(filesIn(home.path()).isEmpty());
 }
 
 // After STOP the graphs are out of the plot and the sweep is kept on it in
@@ -635,30 +757,40 @@ void TestMeasurementSave::dialogLeavesNoStateBehind()
     QVERIFY2(written.isEmpty(), qPrintable(written.join(QLatin1Char(' '))));
 }
 
-// The dialog asks before it replaces a file: No leaves it and goes back to
-// the dialog, Yes replaces it whole.
+// The program asks before it replaces a file: No leaves it and opens the
+// dialog again at that name, Yes replaces it whole.
 void TestMeasurementSave::replacingAsksFirst()
 {
     sweepUntilMeasured();
     const QString target = folder->filePath(QStringLiteral("run.csv"));
     QVERIFY(writeContent(target, oldContent));
 
-    QString question;
-    ModalAnswer dialog(isFileDialog, [&](QWidget *w) {
-        enterName(w, target);
-        // Back in the dialog after No.
-        QVERIFY(w->isVisible());
-        qobject_cast<QDialog *>(w)->reject();
-    });
-    ModalAnswer replace(isReplaceQuestion, [&](QWidget *w) {
-        question = qobject_cast<QMessageBox *>(w)->text();
-        pressButton(w, QMessageBox::No);
-    });
-    action("actionSaveData")->trigger();
-    QVERIFY(replace.answered());
-    QVERIFY2(question.contains(QStringLiteral("run.csv")), qPrintable(question));
-    QCOMPARE(contentOf(target), oldContent);
-
+    {
+        QString question;
+        DialogSeen again;
+        ModalAnswer dialog(
+            isFileDialog,
+            [&](QWidget *w) {
+                if (again.name.isEmpty() && question.isEmpty()) {
+                    enterName(w, target);
+                } else {
+                    again = seenIn(w);
+                    qobject_cast<QDialog *>(w)->reject();
+                }
+            },
+            true);
+        ModalAnswer replace(isReplaceQuestion, [&](QWidget *w) {
+            question = qobject_cast<QMessageBox *>(w)->text();
+            pressButton(w, QMessageBox::No);
+        });
+        action("actionSaveData")->trigger();
+        QVERIFY(replace.answered());
+        QVERIFY2(question.contains(QDir::toNativeSeparators(target)), qPrintable(question));
+        QCOMPARE(dialog.answers(), 2);
+        QCOMPARE(again.folder, QDir(folder->path()).absolutePath());
+        QCOMPARE(again.name, QStringLiteral("run.csv"));
+        QCOMPARE(contentOf(target), oldContent);
+    }
     QVERIFY(saveThrough("actionSaveData", target).isEmpty());
     QCOMPARE(filesIn(folder->path()), QStringList{QStringLiteral("run.csv")});
     const QString mismatch = csvMismatch(target, false);
@@ -682,7 +814,18 @@ void TestMeasurementSave::unwritableTargetLeavesNoFile()
         const QString target = regularFile + QLatin1Char('/') + save.second;
         QString failure;
         bool sweepWentOn = false;
-        ModalAnswer dialog(isFileDialog, [&](QWidget *w) { enterName(w, target); });
+        DialogSeen again;
+        ModalAnswer dialog(
+            isFileDialog,
+            [&](QWidget *w) {
+                if (failure.isEmpty()) {
+                    enterName(w, target);
+                } else {
+                    again = seenIn(w);
+                    qobject_cast<QDialog *>(w)->reject();
+                }
+            },
+            true);
         ModalAnswer failed(isFailureBox, [&](QWidget *w) {
             failure = qobject_cast<QMessageBox *>(w)->text();
             // The worker is not held up while the box waits.
@@ -696,6 +839,9 @@ void TestMeasurementSave::unwritableTargetLeavesNoFile()
         QVERIFY2(failure.contains(QDir::toNativeSeparators(target)), qPrintable(failure));
         QVERIFY2(!failure.section(QLatin1Char('\n'), 1).trimmed().isEmpty(), qPrintable(failure));
         QVERIFY(sweepWentOn);
+        // Then the dialog again, at the name that failed.
+        QCOMPARE(dialog.answers(), 2);
+        QCOMPARE(again.name, save.second);
     }
     QCOMPARE(filesIn(folder->path()), QStringList{QStringLiteral("notes.txt")});
     QCOMPARE(contentOf(regularFile), oldContent);
@@ -740,12 +886,15 @@ void TestMeasurementSave::failedReplaceKeepsTheEarlierFile()
     const QString target = folder->filePath(name);
     QVERIFY(writeContent(target, oldContent));
     QString failure;
+    DialogSeen again;
     {
         FileSizeLimit halfFull(wholeSize / 2);
         QVERIFY(halfFull.isApplied());
-        failure = saveThrough(saving, target);
+        failure = saveThrough(saving, target, QString(), &again);
     }
     QVERIFY2(failure.contains(QDir::toNativeSeparators(target)), qPrintable(failure));
+    QCOMPARE(again.folder, QDir(folder->path()).absolutePath());
+    QCOMPARE(again.name, name);
     QCOMPARE(contentOf(target), oldContent);
     QCOMPARE(filesIn(folder->path()), QStringList{name});
 }

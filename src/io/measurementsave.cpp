@@ -6,6 +6,8 @@
 #include "plotreport.h"
 #include "wholefile.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QBuffer>
 #include <QDateTime>
@@ -21,6 +23,7 @@
 #include <QSettings>
 #include <QStackedWidget>
 #include <QStandardPaths>
+#include <QSvgGenerator>
 #include <QToolBar>
 #include <qcustomplot.h>
 
@@ -109,79 +112,139 @@ void MeasurementSave::sweepStopped()
 
 void MeasurementSave::saveData()
 {
-    const QString fileName = askFileName(dataTitle, {QStringLiteral("CSV files (*.csv)")},
-                                         {QStringLiteral("csv")}, nullptr);
-    if (fileName.isEmpty())
-        return;
-    // Taken now, once, and written without holding anything of the shared state.
-    const QByteArray csv = tableAsCsv(table->take());
-    save(dataTitle, fileName,
-         [&csv](QFileDevice &file, QString &) { return file.write(csv) == csv.size(); });
+    const QVector<FileType> types{{QStringLiteral("CSV files (*.csv)"), {QStringLiteral("csv")}}};
+    saveThroughDialog(dataTitle, types, [this](int) -> Writer {
+        // Taken now, once, and written without holding anything of the shared state.
+        const QByteArray csv = tableAsCsv(table->take());
+        return [csv](QFileDevice &file, QString &) { return file.write(csv) == csv.size(); };
+    });
 }
 
 void MeasurementSave::saveImage()
 {
-    QString format;
-    const QString fileName = askFileName(
-        imageTitle, {QStringLiteral("PNG images (*.png)"), QStringLiteral("PDF documents (*.pdf)")},
-        {QStringLiteral("png"), QStringLiteral("pdf")}, &format);
-    if (fileName.isEmpty())
-        return;
-    save(imageTitle, fileName, [this, &format](QFileDevice &file, QString &reason) {
-        return format == QLatin1String("pdf") ? writePdf(file, reason) : writePng(file, reason);
+    enum ImageType { Png, Jpeg, Pdf, Svg };
+    const QVector<FileType> types{
+        {QStringLiteral("PNG images (*.png)"), {QStringLiteral("png")}},
+        {QStringLiteral("JPEG images (*.jpg *.jpeg)"),
+         {QStringLiteral("jpg"), QStringLiteral("jpeg")}},
+        {QStringLiteral("PDF documents (*.pdf)"), {QStringLiteral("pdf")}},
+        {QStringLiteral("SVG drawings (*.svg)"), {QStringLiteral("svg")}},
+    };
+    saveThroughDialog(imageTitle, types, [this](int type) -> Writer {
+        return [this, type](QFileDevice &file, QString &reason) {
+            switch (type) {
+            case Jpeg:
+                return writeJpeg(file, reason);
+            case Pdf:
+                return writePdf(file, reason);
+            case Svg:
+                return writeSvg(file, reason);
+            default:
+                return writePng(file, reason);
+            }
+        };
     });
 }
 
-// The dialog proposes a new name in the folder last used (at first the
-// documents folder), adds the chosen filter's extension to a name without
-// one, and asks before replacing a file. Empty when cancelled. The suffix
-// (one of `suffixes`) is the name's own when it is one of them, else the
-// chosen filter's.
-QString MeasurementSave::askFileName(const QString &title, const QStringList &filters,
-                                     const QStringList &suffixes, QString *chosenSuffix)
+void MeasurementSave::saveThroughDialog(const QString &title, const QVector<FileType> &types,
+                                        const std::function<Writer(int type)> &writerFor)
+{
+    QString proposed;
+    for (;;) {
+        const Choice choice = askFileName(title, types, proposed);
+        if (choice.fileName.isEmpty() || save(title, choice.fileName, writerFor(choice.type)))
+            return;
+        proposed = choice.fileName;
+    }
+}
+
+// The dialog proposes a new name (or, after a failure, the name that
+// failed), adds the chosen type's extension to a name without one of that
+// type's, and asks before replacing a file. The type is the one of the name's
+// own extension when it has one the dialog offers, else the chosen filter's.
+MeasurementSave::Choice
+MeasurementSave::askFileName(const QString &title, const QVector<FileType> &types, QString proposed)
 {
     keepFileDialogStateInMemory();
-    QFileDialog dialog(window, title);
-    dialog.setObjectName(QStringLiteral("saveDialog"));
-    // Qt's own dialog: the same on every desktop, and one that tests can fill in.
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters(filters);
-    dialog.setDefaultSuffix(suffixes.first());
-    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString &filter) {
-        dialog.setDefaultSuffix(suffixes.value(filters.indexOf(filter), suffixes.first()));
-    });
-    dialog.setDirectory(lastFolder.isEmpty()
-                            ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
-                            : lastFolder);
-    dialog.selectFile(proposedName(suffixes.first()));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return QString();
+    QStringList filters;
+    for (const FileType &type : types)
+        filters << type.filter;
+    for (;;) {
+        QFileDialog dialog(window, title);
+        dialog.setObjectName(QStringLiteral("saveDialog"));
+        // Qt's own dialog: the same on every desktop, and one that tests can fill in.
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        // The question is asked below, of the name that is written.
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setNameFilters(filters);
+        if (proposed.isEmpty()) {
+            dialog.setDirectory(startFolder());
+            dialog.selectFile(proposedName(types.first().suffixes.first()));
+        } else {
+            const QFileInfo again(proposed);
+            dialog.setDirectory(again.absolutePath());
+            dialog.selectFile(again.fileName());
+        }
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return Choice();
 
-    const QFileInfo chosen(dialog.selectedFiles().first());
-    lastFolder = chosen.absolutePath();
-    if (chosenSuffix) {
+        const QFileInfo chosen(dialog.selectedFiles().first());
+        lastFolder = chosen.absolutePath();
+        Choice choice;
+        choice.fileName = chosen.absoluteFilePath();
         const QString suffix = chosen.suffix().toLower();
-        *chosenSuffix =
-            suffixes.contains(suffix)
-                ? suffix
-                : suffixes.value(filters.indexOf(dialog.selectedNameFilter()), suffixes.first());
+        const auto named = std::find_if(types.cbegin(), types.cend(), [&](const FileType &type) {
+            return type.suffixes.contains(suffix);
+        });
+        if (named != types.cend() && !chosen.fileName().startsWith(QLatin1Char('.') + suffix)) {
+            choice.type = int(named - types.cbegin());
+        } else {
+            choice.type = std::max(0, int(filters.indexOf(dialog.selectedNameFilter())));
+            choice.fileName += QLatin1Char('.') + types[choice.type].suffixes.first();
+        }
+        if (!QFileInfo::exists(choice.fileName) || confirmReplace(title, choice.fileName))
+            return choice;
+        proposed = choice.fileName;
     }
-    return chosen.absoluteFilePath();
 }
 
-void MeasurementSave::save(const QString &title, const QString &fileName, const Writer &write) const
+// The folder last used in this run; at first the documents folder, or the
+// home folder where there is none.
+QString MeasurementSave::startFolder() const
+{
+    if (!lastFolder.isEmpty() && QFileInfo(lastFolder).isDir())
+        return lastFolder;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
+}
+
+bool MeasurementSave::confirmReplace(const QString &title, const QString &fileName) const
+{
+    QMessageBox box(QMessageBox::Question, title,
+                    QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                        .arg(QDir::toNativeSeparators(fileName)),
+                    QMessageBox::Yes | QMessageBox::No, window);
+    box.setObjectName(QStringLiteral("replaceQuestion"));
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+bool MeasurementSave::save(const QString &title, const QString &fileName, const Writer &write) const
 {
     const QString reason = writeWholeFile(fileName, write);
     if (reason.isEmpty())
-        return;
+        return true;
     QMessageBox box(
         QMessageBox::Warning, title,
         QStringLiteral("Could not save %1:\n%2").arg(QDir::toNativeSeparators(fileName), reason),
         QMessageBox::Ok, window);
     box.setObjectName(QStringLiteral("saveFailed"));
     box.exec();
+    return false;
 }
 
 // The widget's own picture, at the screen's pixel ratio: what the plot shows
@@ -190,6 +253,25 @@ bool MeasurementSave::writePng(QFileDevice &file, QString &reason) const
 {
     QImageWriter writer(&file, "png");
     if (writer.write(plotReportImage(plot)))
+        return true;
+    reason = writer.errorString();
+    return false;
+}
+
+// The same picture as the PNG, on white: JPEG holds no transparency.
+bool MeasurementSave::writeJpeg(QFileDevice &file, QString &reason) const
+{
+    const QImage report = plotReportImage(plot);
+    QImage flat(report.size(), QImage::Format_RGB32);
+    flat.setDevicePixelRatio(report.devicePixelRatio());
+    flat.fill(Qt::white);
+    {
+        QPainter painter(&flat);
+        painter.drawImage(QPointF(0, 0), report);
+    }
+    QImageWriter writer(&file, "jpeg");
+    writer.setQuality(95);
+    if (writer.write(flat))
         return true;
     reason = writer.errorString();
     return false;
@@ -228,4 +310,32 @@ bool MeasurementSave::writePdf(QFileDevice &file, QString &reason) const
         }
     }
     return file.write(document.data()) == document.size();
+}
+
+// A drawing the size of the plot (and of the marker results under it, while
+// they are shown), one unit to a pixel of the plot, for editing in a drawing
+// program. Made in memory and written in one piece, as the PDF is.
+bool MeasurementSave::writeSvg(QFileDevice &file, QString &reason) const
+{
+    QBuffer drawing;
+    drawing.open(QIODevice::WriteOnly);
+    {
+        QWidget *footer = plotFooter(plot);
+        const QSize size = plot->size() + QSize(0, footer ? footer->height() : 0);
+        QSvgGenerator svg;
+        svg.setOutputDevice(&drawing);
+        svg.setSize(size);
+        svg.setViewBox(QRect(QPoint(0, 0), size));
+        svg.setTitle(QStringLiteral("Tarvelo"));
+        QPainter painter;
+        if (!painter.begin(&svg)) {
+            reason = QStringLiteral("the plot could not be drawn into the SVG");
+            return false;
+        }
+        picture->paint(painter);
+        if (footer)
+            footer->render(&painter, QPoint(0, plot->height()));
+        painter.end();
+    }
+    return file.write(drawing.data()) == drawing.size();
 }
