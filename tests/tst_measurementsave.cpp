@@ -7,6 +7,7 @@
 // failures that leave no file behind and an earlier file as it was, while
 // the sweep goes on, and bring the dialog back at the name that failed.
 
+#include "modalanswer.h"
 #include "plotreadouttesthelpers.h"
 #include "waitfor.h"
 
@@ -37,46 +38,6 @@ const QString pdfFilter = QStringLiteral("PDF documents (*.pdf)");
 const QString jpegFilter = QStringLiteral("JPEG images (*.jpg *.jpeg)");
 const QString svgFilter = QStringLiteral("SVG drawings (*.svg)");
 const QByteArray oldContent = QByteArrayLiteral("an earlier file of that name\n");
-
-// Acts on the next modal window that `matches`, from inside the event loop
-// that shows it (the one its exec() runs), looking every few milliseconds;
-// with `everyOne`, on each such window that shows, one after the other.
-class ModalAnswer : public QObject
-{
-public:
-    using Match = std::function<bool(QWidget *)>;
-    using Act = std::function<void(QWidget *)>;
-
-    ModalAnswer(Match matches, Act act, bool everyOne = false)
-        : matches(std::move(matches)), act(std::move(act)), everyOne(everyOne)
-    {
-        connect(&timer, &QTimer::timeout, this, [this] { poll(); });
-        timer.start(5);
-    }
-
-    bool answered() const { return count > 0; }
-    int answers() const { return count; }
-
-private:
-    void poll()
-    {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible() || !matches(modal) || modal == last)
-            return;
-        if (!everyOne)
-            timer.stop();
-        last = modal;
-        ++count;
-        act(modal);
-    }
-
-    Match matches;
-    Act act;
-    bool everyOne;
-    QTimer timer;
-    QPointer<QWidget> last;
-    int count = 0;
-};
 
 bool isFileDialog(QWidget *widget)
 {

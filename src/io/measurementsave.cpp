@@ -1,6 +1,7 @@
 #include "measurementsave.h"
 #include "windowaction.h"
 
+#include "filedialogs.h"
 #include "measurementtable.h"
 #include "plotpicture.h"
 #include "plotreport.h"
@@ -20,7 +21,6 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSettings>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QSvgGenerator>
@@ -31,24 +31,6 @@ namespace {
 
 const QString dataTitle = QStringLiteral("Save data");
 const QString imageTitle = QStringLiteral("Save image");
-
-// Qt's file dialog keeps its sidebar, history and last folder in the user's
-// "QtProject" settings: it reads them when it opens and writes them when it
-// closes. Tarvelo stores nothing between runs and writes only the files a
-// person names, so the user's settings are pointed, once, at a place where no
-// file can be made (under /dev/null, which is no folder): the dialog starts
-// fresh every run and leaves nothing behind. The program keeps no settings of
-// its own that this could touch.
-void keepFileDialogStateInMemory()
-{
-    static const bool pointedAway = [] {
-        const QString nowhere = QStringLiteral("/dev/null");
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, nowhere);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, nowhere);
-        return true;
-    }();
-    Q_UNUSED(pointedAway)
-}
 
 // A name that sorts by the time of saving: tarvelo-2026-12-17-143005.csv.
 QString proposedName(const QString &suffix)
@@ -180,7 +162,7 @@ MeasurementSave::askFileName(const QString &title, const QVector<FileType> &type
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setNameFilters(filters);
         if (proposed.isEmpty()) {
-            dialog.setDirectory(startFolder());
+            dialog.setDirectory(fileDialogFolder(lastFolder));
             dialog.selectFile(proposedName(types.first().suffixes.first()));
         } else {
             const QFileInfo again(proposed);
@@ -208,18 +190,6 @@ MeasurementSave::askFileName(const QString &title, const QVector<FileType> &type
             return choice;
         proposed = choice.fileName;
     }
-}
-
-// The folder last used in this run; at first the documents folder, or the
-// home folder where there is none.
-QString MeasurementSave::startFolder() const
-{
-    if (!lastFolder.isEmpty() && QFileInfo(lastFolder).isDir())
-        return lastFolder;
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (!documents.isEmpty() && QFileInfo(documents).isDir())
-        return documents;
-    return QDir::homePath();
 }
 
 bool MeasurementSave::confirmReplace(const QString &title, const QString &fileName) const

@@ -77,7 +77,6 @@ private:
     void saveThroughDialog(const QString &title, const QVector<FileType> &types,
                            const std::function<Writer(int type)> &writerFor);
     Choice askFileName(const QString &title, const QVector<FileType> &types, QString proposed);
-    QString startFolder() const;
     bool confirmReplace(const QString &title, const QString &fileName) const;
     bool save(const QString &title, const QString &fileName, const Writer &write) const;
     bool writePng(QFileDevice &file, QString &reason) const;

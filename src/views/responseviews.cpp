@@ -8,6 +8,7 @@
 #include "measurementtable.h"
 #include "plotcursor.h"
 #include "plotfit.h"
+#include "referenceopen.h"
 #include "responsemarkers.h"
 #include "responsetext.h"
 #include "ui_mainwindow.h"
@@ -97,6 +98,7 @@ ResponseViews::ResponseViews(QMainWindow *window, Ui::MainWindow &ui, ExchangeDa
     markerTable = installMarkerTable(ui.formLayout, plot);
     offerActions(ui);
     new FitToCurves(window, ui);
+    new ReferenceOpen(window, ui, this);
 
     connect(holdAction, &QAction::triggered, this, [this] { holdReference(); });
     connect(clearAction, &QAction::triggered, this, [this] { clearReference(); });
@@ -397,16 +399,43 @@ void ResponseViews::holdReference()
 {
     clearReference();
     for (int ch = 0; ch < channels; ++ch) {
-        if (!showsChannel(ch) || keys[ch].isEmpty())
-            continue;
-        Reference &reference = references[ch];
-        reference.frequencies = keys[ch];
-        reference.readings = measuredReadings(ch);
-        reference.curve = new QCPCurve(plot->xAxis, plot->yAxis);
-        reference.curve->setSelectable(QCP::stNone);
-        reference.curve->setPen(QPen(lighterShade(curveColours[ch]), 1.0, Qt::DashLine));
-        referenceHeld = true;
+        if (showsChannel(ch) && !keys[ch].isEmpty())
+            addReference(ch, keys[ch], measuredReadings(ch));
     }
+    referencesChanged();
+}
+
+int ResponseViews::holdReferenceFrom(const QVector<double> &frequencies,
+                                     const QVector<QVector<double>> &readings)
+{
+    clearReference();
+    int held = 0;
+    for (int ch = 0; ch < channels && ch < readings.size(); ++ch) {
+        if (readings[ch].isEmpty() || readings[ch].size() != frequencies.size())
+            continue;
+        addReference(ch, frequencies, readings[ch]);
+        ++held;
+    }
+    referencesChanged();
+    return held;
+}
+
+void ResponseViews::addReference(int channel, const QVector<double> &frequencies,
+                                 const QVector<double> &readings)
+{
+    Reference &reference = references[channel];
+    reference.frequencies = frequencies;
+    reference.readings = readings;
+    reference.curve = new QCPCurve(plot->xAxis, plot->yAxis);
+    reference.curve->setSelectable(QCP::stNone);
+    reference.curve->setPen(QPen(lighterShade(curveColours[channel]), 1.0, Qt::DashLine));
+    referenceHeld = true;
+}
+
+// The references held have changed: drawn anew, and what is read against
+// them with them.
+void ResponseViews::referencesChanged()
+{
     clearAction->setEnabled(referenceHeld);
     showReferences();
     if (inDecibels())

@@ -59,6 +59,14 @@ public:
     // readings, which stay in the shared state, are kept on it instead.
     void sweepPlotCleared();
 
+    // Holds the readings as the channels' references, in place of any held
+    // now, drawn and used exactly as those "Hold as reference" holds:
+    // `readings` has one vector per channel, as long as `frequencies`
+    // (rising), or an empty one for a channel without a reference. Returns
+    // the number of channels held.
+    int holdReferenceFrom(const QVector<double> &frequencies,
+                          const QVector<QVector<double>> &readings);
+
     bool inDecibels() const;
     // The text the readout shows for a graph's point, as the view shows it.
     QString readoutText(int channel, int graphPoint, double shownValue) const;
@@ -77,6 +85,9 @@ private:
     void sweepToggled(bool sweeping);
 
     void holdReference();
+    void addReference(int channel, const QVector<double> &frequencies,
+                      const QVector<double> &readings);
+    void referencesChanged();
     void clearReference();
     void decibelsToggled(bool on);
     void logFrequencyToggled(bool on);
