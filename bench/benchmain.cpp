@@ -18,7 +18,9 @@
 
 #include "benchutil.h"
 #include "figuretable.h"
+#include "measurementtable.h"
 #include "probeprocess.h"
+#include "referencefile.h"
 #include "windowfigures.h"
 
 #include <QApplication>
@@ -46,6 +48,7 @@ enum Row {
     HoverRow,
     ViewsTickRow,
     ViewsHoverRow,
+    ReferenceReadRow,
     RateRow,
     ProgramRow,
     CycleRow,
@@ -330,6 +333,46 @@ void addAgainstReplot(FigureTable &table, int row, const QString &figure, int ro
               ratio <= ratioTarget, ratio);
 }
 
+// "Open reference…" reading a saved sweep (2000 rows of four channels, as
+// "Save data…" writes them), against the refresh tick measured in the same
+// run: opening a file may cost no more than one tick.
+void measureReferenceRead(double tickMs, FigureTable &table, int rounds)
+{
+    progress("reading a saved sweep as a reference");
+    const QStringList names{QStringLiteral("Chanel1"), QStringLiteral("Chanel2"),
+                            QStringLiteral("Chanel3"), QStringLiteral("Chanel4")};
+    MeasurementTable saved;
+    saved.header = QStringList{QStringLiteral("Freq Hz")} + names;
+    saved.columns.resize(names.size());
+    for (int point = 0; point < 2000; ++point) {
+        saved.frequencies << 300000.0 + 350.0 * point;
+        for (int ch = 0; ch < names.size(); ++ch)
+            saved.columns[ch] << double((point * 7 + ch * 131) % 1024);
+    }
+    const QByteArray content = tableAsCsv(saved);
+    QVector<double> samples;
+    for (int round = 0; round < rounds; ++round) {
+        const qint64 start = Bench::monotonicNs();
+        const ReferenceFile file = readReferenceFile(content, names);
+        samples << double(Bench::monotonicNs() - start) / 1e6;
+        if (!file.isRead() || file.frequencies.size() != 2000) {
+            table.addFailure(ReferenceReadRow, QStringLiteral("Reading a saved sweep"),
+                             QStringLiteral("<= 1 tick"), file.error);
+            return;
+        }
+    }
+    const double ms = Bench::median(samples);
+    const double ratio = ms / tickMs;
+    table.add(ReferenceReadRow,
+              QStringLiteral("Reading a saved sweep as the reference (2000 rows x 4 channels, "
+                             "%1 bytes of CSV), median of %2")
+                  .arg(content.size())
+                  .arg(rounds),
+              QStringLiteral("read %1 ms").arg(fixed(ms, 3)),
+              QStringLiteral("refresh tick %1 ms").arg(fixed(tickMs, 3)),
+              QStringLiteral("ratio %1 <= 1").arg(fixed(ratio, 3)), ratio <= 1.0, ratio);
+}
+
 // The refresh tick on the default sweep and on a falling one, and the tick
 // of a running sweep with its status-bar repaint.
 void measureTicks(WindowFigures &figures, FigureTable &table)
@@ -347,6 +390,8 @@ void measureTicks(WindowFigures &figures, FigureTable &table)
         }
         addAgainstReplot(table, row, figure, tick.rounds, QStringLiteral("tick"), tick.tickMs,
                          tick.replotMs, tickRatioTarget);
+        if (!falling)
+            measureReferenceRead(tick.tickMs, table, tick.rounds);
         if (!falling)
             addAgainstReplot(table, LiveTickRow, liveTickFigure, tick.liveRounds,
                              QStringLiteral("tick"), tick.liveTickMs, tick.liveReplotMs,

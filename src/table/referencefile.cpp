@@ -1,9 +1,9 @@
 #include "referencefile.h"
 
-#include <QLocale>
-
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 
 namespace {
@@ -22,7 +22,18 @@ int firstBadByte(const QByteArray &content)
 {
     const auto *bytes = reinterpret_cast<const unsigned char *>(content.constData());
     const int size = content.size();
+    constexpr quint64 ones = 0x0101010101010101ULL;
+    constexpr quint64 highBits = 0x8080808080808080ULL;
     for (int i = 0; i < size;) {
+        // Eight ASCII bytes at a time, none of them NUL: most of a table.
+        quint64 word = 0;
+        if (i + 8 <= size) {
+            std::memcpy(&word, bytes + i, sizeof word);
+            if ((word & highBits) == 0 && ((word - ones) & ~word & highBits) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         const unsigned char lead = bytes[i];
         int more = 0;
         unsigned int lowest = 0;
@@ -93,6 +104,33 @@ QString atLine(int line, const QString &what)
     return QStringLiteral("line %1: %2").arg(line).arg(what);
 }
 
+// The text between the two pointers without the spaces around it.
+void trim(const char *&begin, const char *&end)
+{
+    while (begin < end && (*begin == ' ' || *begin == '\t'))
+        ++begin;
+    while (end > begin && (end[-1] == ' ' || end[-1] == '\t'))
+        --end;
+}
+
+// A whole number of up to 15 digits, as most of a saved table's fields are,
+// read directly; false for any other text.
+bool readWholeNumber(const char *first, const char *last, double *value)
+{
+    const bool negative = first < last && *first == '-';
+    const char *digit = first + (negative ? 1 : 0);
+    if (digit == last || last - digit > 15)
+        return false;
+    qint64 whole = 0;
+    for (; digit < last; ++digit) {
+        if (*digit < '0' || *digit > '9')
+            return false;
+        whole = whole * 10 + (*digit - '0');
+    }
+    *value = negative ? -double(whole) : double(whole);
+    return true;
+}
+
 class Reader
 {
 public:
@@ -104,8 +142,10 @@ public:
 
 private:
     bool readHeader(const QString &line, int lineNumber);
-    bool readRow(const QString &line, int lineNumber);
-    QString number(const QString &text, double *value) const;
+    bool readRow(const char *begin, const char *end, int lineNumber);
+    bool readQuotedRow(const QString &line, int lineNumber);
+    bool takeRow(int lineNumber);
+    QString number(const char *begin, const char *end, double *value) const;
 
     const QByteArray &content;
     const QStringList &channelNames;
@@ -117,6 +157,9 @@ private:
     QVector<double> frequencies;
     QVector<int> frequencyLines;
     QVector<QVector<double>> readings;
+    // The fields of the row being read, as pointers into the content.
+    QVector<const char *> fieldBegins;
+    QVector<const char *> fieldEnds;
 };
 
 ReferenceFile Reader::read()
@@ -130,21 +173,32 @@ ReferenceFile Reader::read()
         file.error = atLine(lineOf(content, bad), QStringLiteral("not UTF-8 text"));
         return file;
     }
-    QString text = QString::fromUtf8(content);
-    if (text.startsWith(QChar(0xfeff)))
-        text.remove(0, 1);
-    const QStringList lines = text.split(QLatin1Char('\n'));
+    // Rows are read as bytes: every character that matters in them (digits,
+    // separators, quotes) is ASCII, and the text was checked above.
+    const char *const data = content.constData();
+    const char *const stop = data + content.size();
+    const char *from = data;
+    if (content.startsWith("\xef\xbb\xbf"))
+        from += 3;
     bool header = false;
     int rows = 0;
-    for (int i = 0; i < lines.size(); ++i) {
-        QString line = lines[i];
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        if (line.trimmed().isEmpty())
+    for (int lineNumber = 1; from < stop; ++lineNumber) {
+        const char *lineEnd =
+            static_cast<const char *>(std::memchr(from, '\n', size_t(stop - from)));
+        if (!lineEnd)
+            lineEnd = stop;
+        const char *begin = from;
+        const char *end = lineEnd;
+        from = lineEnd + 1;
+        if (end > begin && end[-1] == '\r')
+            --end;
+        const char *first = begin;
+        const char *last = end;
+        trim(first, last);
+        if (first == last)
             continue;
-        const int lineNumber = i + 1;
         if (!header) {
-            if (!readHeader(line, lineNumber))
+            if (!readHeader(QString::fromUtf8(begin, int(end - begin)), lineNumber))
                 return file;
             header = true;
             continue;
@@ -153,7 +207,11 @@ ReferenceFile Reader::read()
             file.error = atLine(lineNumber, QStringLiteral("more than 100,000 rows"));
             return file;
         }
-        if (!readRow(line, lineNumber))
+        const bool read =
+            std::memchr(begin, '"', size_t(end - begin))
+                ? readQuotedRow(QString::fromUtf8(begin, int(end - begin)), lineNumber)
+                : readRow(begin, end, lineNumber);
+        if (!read)
             return file;
     }
     if (!header) {
@@ -231,31 +289,71 @@ bool Reader::readHeader(const QString &line, int lineNumber)
     return true;
 }
 
-bool Reader::readRow(const QString &line, int lineNumber)
+bool Reader::readRow(const char *begin, const char *end, int lineNumber)
+{
+    const char separatorByte = char(separator.unicode());
+    fieldBegins.clear();
+    fieldEnds.clear();
+    for (const char *field = begin;;) {
+        const char *next =
+            static_cast<const char *>(std::memchr(field, separatorByte, size_t(end - field)));
+        fieldBegins << field;
+        fieldEnds << (next ? next : end);
+        if (!next)
+            break;
+        field = next + 1;
+    }
+    return takeRow(lineNumber);
+}
+
+// A row with quoted fields: unquoted first, then read as any other.
+bool Reader::readQuotedRow(const QString &line, int lineNumber)
 {
     QStringList fields;
-    if (!splitFields(line, separator, &fields) || fields.size() != fieldCount) {
+    if (!splitFields(line, separator, &fields)) {
+        file.error = atLine(lineNumber, QStringLiteral("a quote left open"));
+        return false;
+    }
+    QVector<QByteArray> texts;
+    for (const QString &field : fields)
+        texts << field.toUtf8();
+    fieldBegins.clear();
+    fieldEnds.clear();
+    for (const QByteArray &text : texts) {
+        fieldBegins << text.constData();
+        fieldEnds << text.constData() + text.size();
+    }
+    return takeRow(lineNumber);
+}
+
+// Takes the row whose fields are in fieldBegins and fieldEnds.
+bool Reader::takeRow(int lineNumber)
+{
+    if (fieldBegins.size() != fieldCount) {
         file.error = atLine(lineNumber, QStringLiteral("%1 fields where the header names %2")
-                                            .arg(fields.size())
+                                            .arg(fieldBegins.size())
                                             .arg(fieldCount));
         return false;
     }
     double frequency = 0.0;
-    QString problem = number(fields[0], &frequency);
+    QString problem = number(fieldBegins[0], fieldEnds[0], &frequency);
     if (problem.isEmpty() && frequency < 0.0)
-        problem = QStringLiteral("a negative frequency (%1)").arg(fields[0].trimmed());
+        problem =
+            QStringLiteral("a negative frequency (%1)").arg(QString::number(frequency, 'g', 15));
     if (!problem.isEmpty()) {
         file.error = atLine(lineNumber, problem);
         return false;
     }
-    QVector<double> row(channelNames.size());
-    for (int ch = 0; ch < channelNames.size(); ++ch) {
-        if (channelField[ch] < 0)
+    double row[4] = {};
+    const int channels = std::min(int(channelField.size()), 4);
+    for (int ch = 0; ch < channels; ++ch) {
+        const int field = channelField[ch];
+        if (field < 0)
             continue;
-        const QString &cell = fields[channelField[ch]];
-        problem = number(cell, &row[ch]);
+        problem = number(fieldBegins[field], fieldEnds[field], &row[ch]);
         if (problem.isEmpty() && row[ch] < 0.0)
-            problem = QStringLiteral("a negative reading (%1)").arg(cell.trimmed());
+            problem =
+                QStringLiteral("a negative reading (%1)").arg(QString::number(row[ch], 'g', 15));
         if (!problem.isEmpty()) {
             file.error = atLine(lineNumber, problem);
             return false;
@@ -263,7 +361,7 @@ bool Reader::readRow(const QString &line, int lineNumber)
     }
     frequencies << frequency;
     frequencyLines << lineNumber;
-    for (int ch = 0; ch < channelNames.size(); ++ch) {
+    for (int ch = 0; ch < channels; ++ch) {
         if (channelField[ch] >= 0)
             readings[ch] << row[ch];
     }
@@ -272,19 +370,20 @@ bool Reader::readRow(const QString &line, int lineNumber)
 
 // Empty when the text is a finite number, written with a point as the
 // decimal separator and no grouping; else what it is not.
-QString Reader::number(const QString &text, double *value) const
+QString Reader::number(const char *begin, const char *end, double *value) const
 {
-    static const QLocale plain = [] {
-        QLocale c = QLocale::c();
-        c.setNumberOptions(QLocale::RejectGroupSeparator);
-        return c;
-    }();
-    bool ok = false;
-    *value = plain.toDouble(text.trimmed(), &ok);
-    if (!ok)
-        return QStringLiteral("\"%1\" is no number").arg(text);
+    const char *first = begin;
+    const char *last = end;
+    trim(first, last);
+    if (readWholeNumber(first, last, value))
+        return QString();
+    const std::from_chars_result parsed = std::from_chars(first, last, *value);
+    if (first == last || parsed.ec != std::errc() || parsed.ptr != last)
+        return QStringLiteral("\"%1\" is no number")
+            .arg(QString::fromUtf8(begin, int(end - begin)));
     if (!std::isfinite(*value))
-        return QStringLiteral("\"%1\" is no finite number").arg(text);
+        return QStringLiteral("\"%1\" is no finite number")
+            .arg(QString::fromUtf8(begin, int(end - begin)));
     return QString();
 }
 
