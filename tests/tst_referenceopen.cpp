@@ -105,6 +105,7 @@ private:
     void setChecked(const char *name, bool on) const;
     QString openThrough(const QString &path);
     QVector<QCPCurve *> referenceCurves() const;
+    QVector<QVector<double>> referencePoints() const;
     void sweepWhole();
     QVector<double> answers(int ch, int divider = 1) const;
 
@@ -177,6 +178,19 @@ QVector<QCPCurve *> TestReferenceOpen::referenceCurves() const
             curves << curve;
     }
     return curves;
+}
+
+// Each reference curve's points, frequency and value in turn.
+QVector<QVector<double>> TestReferenceOpen::referencePoints() const
+{
+    QVector<QVector<double>> points;
+    for (QCPCurve *curve : referenceCurves()) {
+        QVector<double> values;
+        for (const QCPCurveData &point : *curve->data())
+            values << point.key << point.value;
+        points << values;
+    }
+    return points;
 }
 
 QVector<double> TestReferenceOpen::answers(int ch, int divider) const
@@ -309,13 +323,7 @@ void TestReferenceOpen::badFileChangesNothing()
     QFETCH(QString, problem);
     sweepWhole();
     action("actionHoldReference")->trigger();
-    QVector<QVector<double>> before;
-    for (QCPCurve *curve : referenceCurves()) {
-        QVector<double> values;
-        for (const QCPCurveData &point : *curve->data())
-            values << point.key << point.value;
-        before << values;
-    }
+    const QVector<QVector<double>> before = referencePoints();
     QCOMPARE(before.size(), 4);
 
     const QString path = folder->filePath(QStringLiteral("bad.csv"));
@@ -323,14 +331,7 @@ void TestReferenceOpen::badFileChangesNothing()
     const QString failure = openThrough(path);
     QVERIFY2(failure.contains(QDir::toNativeSeparators(path)), qPrintable(failure));
     QVERIFY2(failure.contains(problem), qPrintable(failure));
-    QVector<QVector<double>> after;
-    for (QCPCurve *curve : referenceCurves()) {
-        QVector<double> values;
-        for (const QCPCurveData &point : *curve->data())
-            values << point.key << point.value;
-        after << values;
-    }
-    QCOMPARE(after, before);
+    QCOMPARE(referencePoints(), before);
     QVERIFY(action("actionClearReference")->isEnabled());
 }
 
