@@ -10,6 +10,7 @@
 #include "plotfit.h"
 #include "responsemarkers.h"
 #include "responsetext.h"
+#include "sweepreadings.h"
 #include "ui_mainwindow.h"
 
 #include <QAction>
@@ -200,7 +201,7 @@ void ResponseViews::sweepPlotCleared()
             continue;
         // In the graphs' order: rising frequency.
         keys[ch] = frequencies;
-        readings[ch] = exchange.getChannelData(ch);
+        readings[ch] = sweepReadings(exchange, ch);
         if (!risingSweep) {
             std::reverse(keys[ch].begin(), keys[ch].end());
             std::reverse(readings[ch].begin(), readings[ch].end());
