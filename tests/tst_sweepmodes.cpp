@@ -391,15 +391,17 @@ void TestSweepModes::averaging()
             inspect->refreshTick();
         }
     }
-    const auto curvesShowTheMeans = [&] {
+    const auto curvesMismatch = [&] {
         inspect->refreshTick();
         for (int ch = 0; ch < 4; ++ch) {
-            if (graphValues(plot()->graph(ch)) != expected[ch])
-                return false;
+            const QString difference =
+                firstDifference(graphValues(plot()->graph(ch)), expected[ch], "curve");
+            if (!difference.isEmpty())
+                return QStringLiteral("Chanel%1 %2").arg(ch + 1).arg(difference);
         }
-        return true;
+        return QString();
     };
-    WAIT_VERIFY(curvesShowTheMeans());
+    WAIT_VERIFY2(curvesMismatch().isEmpty(), qPrintable(curvesMismatch()));
     QString mismatch = copiedMismatch(expected);
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     // The latest readings stay as measured: one of each point's values.
