@@ -473,6 +473,17 @@ void TestSweepModes::singleSweep()
             firstDifference(keptValues(ch), expectedMeans(ch, passes), "kept");
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
+    // Every point of it counts as measured, the first and the last too.
+    for (const int point : {0, points - 1}) {
+        plot()->xAxis->setRange(hz[point] - 1000.0, hz[point] + 1000.0);
+        plot()->replot();
+        movePointer(plot(), pointAt(plot(), hz[point]));
+        const QStringList lines = readoutLines(plot());
+        QCOMPARE(lines.size(), 5);
+        QVERIFY2(!lines.join(QLatin1Char(' ')).contains(QStringLiteral("\u2014")),
+                 qPrintable(lines.join(QStringLiteral("; "))));
+        pointerLeaves(plot());
+    }
 }
 
 void TestSweepModes::stopEndsASingleSweepEarly_data()

@@ -25,9 +25,9 @@ void MainWindow::startSweep()
     freqLabel.show();
     ui->pushButton->setText(QStringLiteral("STOP"));
     ui->checkBoxScaled->setEnabled(false);
+    sweepModes->sweepStarting();
     fillSweepVectors(true);
     setupSweepPlot();
-    sweepModes->sweepStarting();
     refreshTimer->start(exchangeData.getUpdatePeriod());
     // Last: the worker starts measuring only once the vectors and the plot
     // are ready.
