@@ -90,6 +90,7 @@ private slots:
     void singleSweep();
     void stopEndsASingleSweepEarly_data();
     void stopEndsASingleSweepEarly();
+    void singleDuringAnEndlessSweep();
 
 private:
     QCustomPlot *plot() const { return inspect->ui().widgetCustomPlot; }
@@ -520,6 +521,24 @@ void TestSweepModes::stopEndsASingleSweepEarly()
     WAIT_VERIFY(inspect->exchange().getSweepLaps() >= 3);
     inspect->refreshTick();
     QVERIFY(inspect->ui().pushButton->isChecked());
+}
+
+// "Single" during an endless sweep ends that one and starts a single sweep,
+// which then stops by itself.
+void TestSweepModes::singleDuringAnEndlessSweep()
+{
+    inspect->ui().horizontalSlider_SpeedDiff->setValue(1);
+    clickStartStop(*inspect);
+    WAIT_VERIFY(inspect->exchange().getSweepLaps() > 0);
+    QCOMPARE(inspect->exchange().getPassLimit(), 0);
+    action("actionSingleSweep")->trigger();
+    QVERIFY(inspect->ui().pushButton->isChecked());
+    QVERIFY(action("actionSingleSweep")->isChecked());
+    QCOMPARE(inspect->exchange().getPassLimit(), 1);
+    QCOMPARE(inspect->exchange().getSweepLaps(), 0);
+    WAIT_VERIFY(!inspect->ui().pushButton->isChecked());
+    QCOMPARE(idleMismatches(*inspect), QString());
+    QVERIFY(inspect->exchange().isSweepFinished());
 }
 
 QTEST_MAIN(TestSweepModes)
