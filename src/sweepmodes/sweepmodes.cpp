@@ -28,8 +28,8 @@ SweepModes::SweepModes(QMainWindow *window, Ui::MainWindow &ui, ExchangeData &ex
                                                  "axis)"))),
       singleSweepAction(createAction("actionSingleSweep", QStringLiteral("Single sweep"),
                                      QStringLiteral("Single"),
-                                     QStringLiteral("Measure one sweep (one per averaged pass), "
-                                                    "then stop; STOP ends it early")))
+                                     QStringLiteral("Measure one sweep (as many passes as Avg "
+                                                    "averages), then stop; STOP ends it early")))
 {
     setObjectName(QStringLiteral("sweepModes"));
     offerControls(window, ui);
