@@ -416,7 +416,14 @@ void TestSweepModes::averaging()
                  qPrintable(QStringLiteral("point %1: %2").arg(i).arg(latest[i])));
     }
 
+    // STOP while the worker waits inside a transfer, so that no point is
+    // measured again between STOP's reset of the point and the sweep flag
+    // going down: the drifting readings of such a point would no longer be
+    // the N values in a row that the expected mean is made of.
+    sim.holdTransfers(true);
+    WAIT_VERIFY(sim.heldTransfers() > 0);
     clickStartStop(*inspect);
+    sim.holdTransfers(false);
     for (int ch = 0; ch < 4; ++ch) {
         const QString difference = firstDifference(keptValues(ch), expected[ch], "kept");
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
