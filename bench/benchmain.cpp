@@ -9,10 +9,11 @@
 // measurement mostly sleeps, so the start-up and memory probes and the
 // refresh-tick and pointer-move rounds (one thread at a time) run beside it.
 //
-// Usage: tarvelo_bench [--quick] [--only probes|window] [--save FILE]
+// Usage: tarvelo_bench [--quick] [--only probes|window|averaging] [--save FILE]
 //   --quick  shorter windows and fewer repetitions, for trying it out
 //   --only   just the figures of the probe processes, or just those measured
-//            on the window in this process (for profiling one of them)
+//            on the window in this process (for profiling one of them), or
+//            just the worker loop's pace with averaging against without
 //   --save   also writes the figures to FILE, one tab-separated line each,
 //            for scripts/bench's table of both Qt generations
 
@@ -51,6 +52,7 @@ enum Row {
     ReferenceReadRow,
     RateRow,
     ProgramRow,
+    AveragingRateRow,
     CycleRow,
     IdleCpuRow,
     SweepCpuRow,
@@ -70,6 +72,8 @@ constexpr double liveTickRatioTarget = 1.25;
 constexpr double hoverRatioTarget = 0.25;
 constexpr double exchangeRateTarget = 300000.0;
 constexpr double programUsTarget = 3.0;
+// The worker keeps each point's mean over 64 passes at little cost.
+constexpr double averagingRateRatioTarget = 0.95;
 constexpr double cycleRatioTarget = 1.03;
 constexpr double idleCpuTarget = 0.5;
 constexpr double sweepCpuTarget = 5.0;
@@ -319,6 +323,10 @@ QString latencyText(const FastSweepFigures &figures)
              fixed(figures.latencyMaxMs, 2));
 }
 const QString latencyTarget = QStringLiteral("p99 <= %1 ms").arg(latencyP99MsTarget);
+const QString averagingFigure =
+    QStringLiteral("Worker loop exchange rate with averaging 64 vs without (Speed Update 1, "
+                   "simulator 0 us)");
+const QString averagingTarget = QStringLiteral("ratio >= %1").arg(averagingRateRatioTarget);
 
 // A row of something done to the plot (median `ms` over `rounds`) against a
 // bare replot of it in the same rounds, with a target for their ratio.
@@ -476,6 +484,26 @@ void measureFastSweeps(WindowFigures &figures, FigureTable &table)
     }
 }
 
+// The worker loop at its fastest with each point's mean over 64 passes,
+// against the same loop without averaging, in alternating sweeps.
+void measureAveragingRate(const Plan &plan, WindowFigures &figures, FigureTable &table)
+{
+    progress("worker loop at Speed Update 1, averaging 64 against 1");
+    AveragingFigures averaging;
+    QString error;
+    if (!figures.measureAveraging(plan.cycles, &averaging, &error)) {
+        table.addFailure(AveragingRateRow, averagingFigure, averagingTarget, error);
+        return;
+    }
+    const double ratio = averaging.averagedPerSecond / averaging.plainPerSecond;
+    table.add(AveragingRateRow,
+              averagingFigure + QStringLiteral(", median of %1").arg(averaging.rounds),
+              grouped(averaging.averagedPerSecond) + QStringLiteral(" exchanges/s"),
+              QStringLiteral("without %1 /s").arg(grouped(averaging.plainPerSecond)),
+              QStringLiteral("ratio %1 >= %2").arg(fixed(ratio, 3)).arg(averagingRateRatioTarget),
+              ratio >= averagingRateRatioTarget, ratio);
+}
+
 // The worker loop at Speed Update 1 through the real hidapi library and the
 // emulated hidraw device, in turns with the drop-in simulator in the same
 // probe process; reported, with no target (the emulation's ioctls cross a
@@ -549,6 +577,7 @@ void addWindowFailure(const QString &error, FigureTable &table)
     table.addFailure(HoverRow, hoverFigure, hoverTarget, error);
     table.addFailure(RateRow, rateFigure, rateTarget, error);
     table.addFailure(ProgramRow, programFigure, programTarget, error);
+    table.addFailure(AveragingRateRow, averagingFigure, averagingTarget, error);
     table.addFailure(LatencyRow, latencyFigure, latencyTarget, error);
     table.addFailure(GeneratorLatencyRow, generatorLatencyFigure, generatorLatencyTarget, error);
 }
@@ -576,16 +605,27 @@ int main(int argc, char *argv[])
     const QString only = onlyAt > 0 ? arguments.value(onlyAt + 1) : QString();
     const int saveAt = arguments.indexOf(QStringLiteral("--save"));
     const QString savePath = saveAt > 0 ? arguments.value(saveAt + 1) : QString();
-    if ((!only.isEmpty() && only != QLatin1String("probes") && only != QLatin1String("window")) ||
+    const bool averagingOnly = only == QLatin1String("averaging");
+    if ((!only.isEmpty() && only != QLatin1String("probes") && only != QLatin1String("window") &&
+         !averagingOnly) ||
         (saveAt > 0 && savePath.isEmpty())) {
-        std::fprintf(stderr,
-                     "usage: tarvelo_bench [--quick] [--only probes|window] [--save FILE]\n");
+        std::fprintf(
+            stderr,
+            "usage: tarvelo_bench [--quick] [--only probes|window|averaging] [--save FILE]\n");
         return 2;
     }
 
     FigureTable table;
-    const bool withProbes = only != QLatin1String("window");
-    const bool withWindow = only != QLatin1String("probes");
+    const bool withProbes = only.isEmpty() || only == QLatin1String("probes");
+    const bool withWindow = only.isEmpty() || only == QLatin1String("window");
+    if (averagingOnly) {
+        WindowFigures figures(simulatorDirectory);
+        QString error;
+        if (figures.open(&error))
+            measureAveragingRate(plan, figures, table);
+        else
+            table.addFailure(AveragingRateRow, averagingFigure, averagingTarget, error);
+    }
     // The window of this process: opened beside the sweep's cycles, after
     // the CPU windows, so that nothing of it runs during those.
     std::unique_ptr<WindowFigures> window;
@@ -613,6 +653,7 @@ int main(int argc, char *argv[])
             openWindowAndMeasureTicks();
         if (window) {
             measureFastSweeps(*window, table);
+            measureAveragingRate(plan, *window, table);
             measureGeneratorPage(*window, table);
         } else
             addWindowFailure(windowError, table);

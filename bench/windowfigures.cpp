@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QMouseEvent>
+#include <QSpinBox>
 #include <QTimer>
 
 #include <algorithm>
@@ -606,5 +607,32 @@ bool WindowFigures::measureGeneratorPage(GeneratorPageFigures *figures, QString 
     figures->latencySamples = receiver.latenciesMs.size();
     figures->keysPressed = pressed;
     figures->settingsSent = sim.transferCount() - transfersBefore;
+    return true;
+}
+
+bool WindowFigures::measureAveraging(int rounds, AveragingFigures *figures, QString *error)
+{
+    auto *passes = window->findChild<QSpinBox *>(QStringLiteral("spinBoxAverage"));
+    if (!passes) {
+        *error = QStringLiteral("the window has no averaging control");
+        return false;
+    }
+    QVector<double> plain, averaged;
+    for (int round = 0; round < rounds; ++round) {
+        for (const int count : {1, passes->maximum()}) {
+            // START hands the count to the worker.
+            passes->setValue(count);
+            FastSweepFigures fast;
+            if (!measureFastSweep(0, &fast, error)) {
+                passes->setValue(1);
+                return false;
+            }
+            (count == 1 ? plain : averaged).append(fast.exchangesPerSecond);
+        }
+    }
+    passes->setValue(1);
+    figures->plainPerSecond = Bench::median(plain);
+    figures->averagedPerSecond = Bench::median(averaged);
+    figures->rounds = rounds;
     return true;
 }

@@ -62,6 +62,16 @@ struct FastSweepFigures
     int latencySamples = 0;
 };
 
+// The worker loop's pace at Speed Update 1 with no transfer time, with each
+// point's mean over 64 passes ("Avg 64") against none ("Avg 1"): medians
+// over alternating sweeps.
+struct AveragingFigures
+{
+    double plainPerSecond = 0.0;
+    double averagedPerSecond = 0.0;
+    int rounds = 0;
+};
+
 // The generator page with a key pressed every so often: the worker spends
 // nearly all its time in the generator pass's one-second sleep. How long a
 // queued event waits for the GUI thread meanwhile.
@@ -92,6 +102,8 @@ public:
     // With the simulator's transfers taking `transferUs` each.
     bool measureFastSweep(int transferUs, FastSweepFigures *figures, QString *error);
     bool measureGeneratorPage(GeneratorPageFigures *figures, QString *error);
+    // `rounds` sweeps of each, in turns.
+    bool measureAveraging(int rounds, AveragingFigures *figures, QString *error);
 
     // Shows the curves in dB against a reference held from the last sweep,
     // on the log axis, with peak and minimum markers; or clears all that

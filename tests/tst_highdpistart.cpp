@@ -3,7 +3,7 @@
 // density (192 dots per inch) and with no high-DPI switch in the
 // environment (on Qt 6 only the one that makes its VNC screen report that
 // density): the window is scaled by 2 on Qt 5 as on Qt 6, and at its
-// default size all the tool bar's buttons stay in view.
+// default size all the tool bars' buttons stay in view.
 
 #include "highdpiscaling.h"
 #include "mainwindowinspector.h"
@@ -26,9 +26,14 @@ void TestHighDpiStart::windowScaledByTheScreensDensity()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(window.devicePixelRatioF(), 2.0);
-    QToolBar *bar = MainWindowInspector(window).ui().mainToolBar;
-    auto *more = bar->findChild<QWidget *>(QStringLiteral("qt_toolbar_ext_button"));
-    QVERIFY(!more || !more->isVisible());
+    // The main tool bar and the sweep modes' row under it.
+    const QList<QToolBar *> bars = window.findChildren<QToolBar *>();
+    QVERIFY(bars.contains(MainWindowInspector(window).ui().mainToolBar));
+    QCOMPARE(bars.size(), 2);
+    for (QToolBar *bar : bars) {
+        auto *more = bar->findChild<QWidget *>(QStringLiteral("qt_toolbar_ext_button"));
+        QVERIFY2(!more || !more->isVisible(), qPrintable(bar->objectName()));
+    }
 }
 
 int main(int argc, char *argv[])

@@ -72,6 +72,8 @@ private slots:
     void minimumAndDepth();
     void sweepCoverage_data();
     void sweepCoverage();
+    void limitedSweepCoverage_data();
+    void limitedSweepCoverage();
 };
 
 void TestResponseMaths::decibelsOfTwoNumbers_data()
@@ -291,6 +293,47 @@ void TestResponseMaths::sweepCoverage()
     coverage.restart();
     QVERIFY(!coverage.isMeasured(1));
     QVERIFY(!coverage.hasWrapped());
+}
+
+void TestResponseMaths::limitedSweepCoverage_data()
+{
+    QTest::addColumn<int>("laps");
+    QTest::addColumn<int>("progress");
+    QTest::addColumn<bool>("finished");
+    QTest::addColumn<QVector<int>>("measured");
+    QTest::addColumn<QVector<int>>("notMeasured");
+
+    QTest::newRow("START") << 0 << 0 << false << QVector<int>{} << QVector<int>{-1, 0, 1, 1999};
+    // A single sweep measures point 0 first.
+    QTest::newRow("first pass") << 0 << 5 << false << QVector<int>{0, 4}
+                                << QVector<int>{5, 6, 1999};
+    QTest::newRow("last point of the first pass")
+        << 0 << 1999 << false << QVector<int>{0, 1998} << QVector<int>{1999};
+    QTest::newRow("finished after one pass")
+        << 0 << 1999 << true << QVector<int>{0, 1, 1999} << QVector<int>{-1};
+    QTest::newRow("second pass at point 0")
+        << 1 << 0 << false << QVector<int>{0, 1, 1999} << QVector<int>{-1};
+}
+
+// A sweep of limited passes; an endless sweep's observation afterwards
+// forgets it.
+void TestResponseMaths::limitedSweepCoverage()
+{
+    QFETCH(int, laps);
+    QFETCH(int, progress);
+    QFETCH(bool, finished);
+    QFETCH(QVector<int>, measured);
+    QFETCH(QVector<int>, notMeasured);
+
+    SweepCoverage coverage;
+    coverage.observeLimited(laps, progress, finished);
+    for (const int point : measured)
+        QVERIFY2(coverage.isMeasured(point), qPrintable(QString::number(point)));
+    for (const int point : notMeasured)
+        QVERIFY2(!coverage.isMeasured(point), qPrintable(QString::number(point)));
+    coverage.observe(0, 5);
+    QVERIFY(!coverage.isMeasured(0));
+    QVERIFY(coverage.isMeasured(4));
 }
 
 QTEST_APPLESS_MAIN(TestResponseMaths)

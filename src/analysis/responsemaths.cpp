@@ -184,20 +184,31 @@ MinimumMarker findMinimum(const QVector<double> &frequencies, const QVector<doub
 
 void SweepCoverage::restart()
 {
-    laps = 0;
-    progress = 0;
+    observe(0, 0);
 }
 
 void SweepCoverage::observe(int lapsNow, int progressNow)
 {
     laps = lapsNow;
     progress = progressNow;
+    limited = false;
+    finished = false;
+}
+
+void SweepCoverage::observeLimited(int lapsNow, int progressNow, bool finishedNow)
+{
+    laps = lapsNow;
+    progress = progressNow;
+    limited = true;
+    finished = finishedNow;
 }
 
 bool SweepCoverage::isMeasured(int point) const
 {
     if (point < 0)
         return false;
+    if (limited)
+        return finished || laps > 0 || point < progress;
     if (laps == 0)
         return point >= 1 && point < progress;
     return point != 0 || laps > 1 || progress > 0;

@@ -106,12 +106,18 @@ public:
     // Where the sweep stands, read at a refresh: the number of times it has
     // come round since START (read first), then its current point.
     void observe(int laps, int progress);
+    // The same for a sweep of limited passes (a single sweep), which
+    // measures point 0 first and then on up to the last in every pass, and
+    // once `finished` holds every point.
+    void observeLimited(int laps, int progress, bool finished);
     bool isMeasured(int point) const;
     bool hasWrapped() const { return laps > 0; }
 
 private:
     int laps = 0;
     int progress = 0;
+    bool limited = false;
+    bool finished = false;
 };
 
 } // namespace ResponseMaths

@@ -197,9 +197,14 @@ void ExchangeData::sweepPass(ReportBuffer &report, LoopState &loop)
         finishSweep(generation);
 }
 
-// A pass begins: at START (a new generation) or when the sweep comes round
-// to point 0. The means start afresh when the readings of this pass would
-// not be comparable with those before it.
+// A pass begins: in a new generation (START, or STOP's reset of the point
+// while the sweep flag is still set) or when the sweep comes round to point
+// 0. The means start afresh when the readings of this pass would not be
+// comparable with those before it. A new generation alone does not start
+// them afresh: START empties every point's history as it clears the
+// readings, and the few points a STOP's generation measures before the
+// sweep flag goes down add to the means of the sweep that is kept, rather
+// than leaving those points with a mean of one reading.
 void ExchangeData::beginPass(LoopState &loop, bool fresh, quint64 generation)
 {
     if (fresh) {
@@ -207,7 +212,7 @@ void ExchangeData::beginPass(LoopState &loop, bool fresh, quint64 generation)
         loop.passesDone = 0;
     }
     const MeanBasis basis = takeMeanBasis();
-    if (!fresh && basis == loop.meanBasis)
+    if (basis == loop.meanBasis)
         return;
     loop.meanBasis = basis;
     FieldLocker locker(&pointsMutex);

@@ -2,6 +2,7 @@
 
 #include "exchangedata.h"
 #include "measurementtext.h"
+#include "sweepreadings.h"
 
 #include <QtNumeric>
 
@@ -79,7 +80,7 @@ MeasurementTable takeMeasurementTable(ExchangeData &exchange, const QVector<int>
     const QVector<double> frequencies = exchange.getFreqAxis();
     QVector<QVector<double>> readings;
     for (const int ch : channels)
-        readings << exchange.getChannelData(ch);
+        readings << sweepReadings(exchange, ch);
 
     const QVector<int> order = risingOrder(frequencies);
     MeasurementTable table;

@@ -54,7 +54,8 @@ struct MeasurementValueView
 
 // Takes the sweep's frequencies and the given channels' readings from the
 // shared state (each copied under the shared state's own lock, as every
-// reader does), then builds the table through the view. Nothing is held once
+// reader does; while averaging, the means over passes, see sweepReadings),
+// then builds the table through the view. Nothing is held once
 // it returns: the caller formats and writes the table without any lock.
 MeasurementTable takeMeasurementTable(ExchangeData &exchange, const QVector<int> &channels,
                                       const QStringList &channelNames,

@@ -11,6 +11,7 @@
 #include "referenceopen.h"
 #include "responsemarkers.h"
 #include "responsetext.h"
+#include "sweepreadings.h"
 #include "ui_mainwindow.h"
 
 #include <QAction>
@@ -202,7 +203,7 @@ void ResponseViews::sweepPlotCleared()
             continue;
         // In the graphs' order: rising frequency.
         keys[ch] = frequencies;
-        readings[ch] = exchange.getChannelData(ch);
+        readings[ch] = sweepReadings(exchange, ch);
         if (!risingSweep) {
             std::reverse(keys[ch].begin(), keys[ch].end());
             std::reverse(readings[ch].begin(), readings[ch].end());
@@ -237,13 +238,24 @@ void ResponseViews::refreshBegins()
     // counts fewer points as measured, never more.
     const int laps = exchange.getSweepLaps();
     const int progress = exchange.getProgress();
-    coverage.observe(laps, progress);
+    // A single sweep (limited passes) measures from point 0, and once
+    // finished holds every point. (Its finish counts only while the sweep
+    // flag is up: START clears a finish left from the sweep before only as
+    // it raises the flag.)
+    const bool limited = exchange.getPassLimit() > 0;
+    const bool finished = limited && exchange.getSweepActive() == 1 && exchange.isSweepFinished();
+    if (limited)
+        coverage.observeLimited(laps, progress, finished);
+    else
+        coverage.observe(laps, progress);
     const QVector<double> frequencies = exchange.getFreqAxis();
     const bool rising = std::is_sorted(frequencies.cbegin(), frequencies.cend());
-    if (laps != lastLaps || progress != lastProgress || rising != risingSweep)
+    if (laps != lastLaps || progress != lastProgress || rising != risingSweep ||
+        finished != lastFinished)
         invalidateShown();
     lastLaps = laps;
     lastProgress = progress;
+    lastFinished = finished;
     risingSweep = rising;
     for (int ch = 0; ch < channels; ++ch) {
         const bool measured = exchange.isChannelEnabled(ch);

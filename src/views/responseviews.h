@@ -139,6 +139,7 @@ private:
     bool markersStale = true;
     int lastLaps = -1;
     int lastProgress = -1;
+    bool lastFinished = false;
     bool channelMeasured[4] = {false, false, false, false};
     Reference references[4];
     bool referenceHeld = false;

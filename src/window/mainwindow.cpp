@@ -2,6 +2,7 @@
 #include "generatorkeyboard.h"
 #include "responseviews.h"
 #include "steadystatusbar.h"
+#include "sweepmodes.h"
 #include "sweepreadout.h"
 #include "ui_mainwindow.h"
 
@@ -44,6 +45,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     connectOffsetControls();
     installSweepReadout(this, *ui, exchangeData);
     responseViews = new ResponseViews(this, *ui, exchangeData);
+    sweepModes =
+        new SweepModes(this, *ui, exchangeData, progressBar, [this] { rebuildFreqAxis(); });
 
     workerThread = new QThread();
     connect(workerThread, SIGNAL(started()), &exchangeData, SLOT(run()));

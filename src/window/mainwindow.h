@@ -10,6 +10,7 @@
 class QThread;
 class QTimer;
 class ResponseViews;
+class SweepModes;
 
 namespace Ui {
 class MainWindow;
@@ -108,6 +109,7 @@ private:
     QProgressBar progressBar;
     ExchangeData exchangeData;
     ResponseViews *responseViews = nullptr; // a child of the window
+    SweepModes *sweepModes = nullptr;       // a child of the window
     double calcMemory = 0.0;
     double calcOperand = 0.0;
     qint32 calcOperation = 0;

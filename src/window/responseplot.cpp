@@ -2,6 +2,8 @@
 
 #include "mainwindow.h"
 #include "responseviews.h"
+#include "sweepmodes.h"
+#include "sweepreadings.h"
 #include "ui_mainwindow.h"
 
 #include <QColor>
@@ -74,10 +76,10 @@ void MainWindow::clearSweepPlot()
 }
 
 // Replaces the whole data of the channel's graph with the current readings
-// against the frequency points.
+// (or their means over passes while averaging) against the frequency points.
 void MainWindow::refreshGraph(int ch)
 {
-    const QVector<double> readings = exchangeData.getChannelData(ch);
+    const QVector<double> readings = sweepReadings(exchangeData, ch);
     const QVector<double> frequencies = exchangeData.getFreqAxis();
     QCPGraph *graph = ui->widgetCustomPlot->graph(ch);
     // The graph keeps its points in ascending key order. Rising frequencies
@@ -94,6 +96,9 @@ void MainWindow::refreshGraph(int ch)
 
 void MainWindow::timer_ticket_overflow()
 {
+    // Seen before the readings are taken, so that this tick draws the
+    // single sweep whole before it ends it.
+    const bool singleSweepDone = sweepModes->singleSweepDone();
     responseViews->refreshBegins();
     for (int ch = 0; ch < ExchangeData::channelCount; ++ch) {
         if (exchangeData.isChannelEnabled(ch))
@@ -112,5 +117,10 @@ void MainWindow::timer_ticket_overflow()
     if (speedUpdate != exchangeData.getUpdatePeriod()) {
         exchangeData.setUpdatePeriod(speedUpdate);
         refreshTimer->start(exchangeData.getUpdatePeriod());
+    }
+    if (singleSweepDone) {
+        // As a click on STOP; unchecking by program emits no clicked().
+        ui->pushButton->setChecked(false);
+        on_pushButton_clicked();
     }
 }

@@ -1,6 +1,7 @@
 // START/STOP and the sweep parameters of the sweep page.
 
 #include "mainwindow.h"
+#include "sweepmodes.h"
 #include "ui_mainwindow.h"
 
 #include <QTimer>
@@ -24,6 +25,7 @@ void MainWindow::startSweep()
     freqLabel.show();
     ui->pushButton->setText(QStringLiteral("STOP"));
     ui->checkBoxScaled->setEnabled(false);
+    sweepModes->sweepStarting();
     fillSweepVectors(true);
     setupSweepPlot();
     refreshTimer->start(exchangeData.getUpdatePeriod());
@@ -42,6 +44,7 @@ void MainWindow::stopSweep()
     ui->spinBoxFreqStep->setEnabled(true);
     ui->checkBoxScaled->setEnabled(true);
     clearSweepPlot();
+    sweepModes->sweepStopped();
     progressBar.hide();
     freqLabel.hide();
     ui->checkBoxC1->setEnabled(true);
@@ -56,6 +59,11 @@ void MainWindow::stopSweep()
 // The stop frequency itself lies one step beyond the last point.
 void MainWindow::fillSweepVectors(bool clearReadings)
 {
+    // "Log sweep": the points lie geometrically instead.
+    if (exchangeData.isLogSweep()) {
+        SweepModes::fillLogSweepPoints(exchangeData, clearReadings);
+        return;
+    }
     const int stop = exchangeData.getFreqStop();
     const int start = exchangeData.getFreqStart();
     const double step = static_cast<double>(stop - start) / ExchangeData::pointCount;

@@ -127,8 +127,11 @@ void Schedule::personStep(Step &step)
         step.value = between(-1000000, 1000000);
         break;
     case Step::View:
-        // The six view actions, "Fit to curves", a wheel zoom, a double-click.
-        step.value = between(0, 8);
+        // The six view actions, "Fit to curves", a wheel zoom, a double-click;
+        // "Log sweep", "Single" and "Avg" (to a number of passes).
+        step.value = between(0, 11);
+        if (step.value == 11)
+            step.other = chance(40) ? 1 : between(2, 64);
         break;
     case Step::Readout:
         step.value = between(0, 999); // per mille of the plot's width

@@ -33,7 +33,7 @@ struct Step
         Readout,
         CopyData,
         CopyImage,
-        View, // a response view's action, a fit, a zoom: value is which
+        View, // a response view's action, a fit, a zoom, a sweep mode: value is which
         // The instrument
         PullOut,
         RefusedTransfers,

@@ -421,11 +421,20 @@ void SoakRun::personStep(const Step &step)
     case Step::View: {
         // What a person clicks on the tool bar or in the plot's menu: a view
         // switched on or off, a reference held or cleared, the axes fitted,
-        // when offered; or a wheel zoom or a double-click on the plot. During
-        // a sweep and after STOP alike.
-        static const char *const views[] = {
-            "actionHoldReference", "actionClearReference", "actionDecibels", "actionLogFrequency",
-            "actionMarkerPeak",    "actionMarkerMinimum",  "actionFitAxes"};
+        // when offered; or a wheel zoom or a double-click on the plot; or a
+        // sweep mode: "Log sweep", "Single", "Avg". During a sweep and after
+        // STOP alike.
+        static const char *const views[] = {"actionHoldReference",
+                                            "actionClearReference",
+                                            "actionDecibels",
+                                            "actionLogFrequency",
+                                            "actionMarkerPeak",
+                                            "actionMarkerMinimum",
+                                            "actionFitAxes",
+                                            nullptr,
+                                            nullptr,
+                                            "actionLogSweep",
+                                            "actionSingleSweep"};
         QCustomPlot *plot = ui.widgetCustomPlot;
         const QPoint centre = plot->axisRect()->rect().center();
         if (step.value == 7 && reachable(plot)) {
@@ -434,7 +443,11 @@ void SoakRun::personStep(const Step &step)
             QApplication::sendEvent(plot, &wheel);
         } else if (step.value == 8 && reachable(plot)) {
             QTest::mouseDClick(plot, Qt::LeftButton, Qt::NoModifier, centre);
-        } else if (step.value < 7) {
+        } else if (step.value == 11) {
+            auto *passes = window->findChild<QSpinBox *>(QStringLiteral("spinBoxAverage"));
+            if (passes && reachable(passes))
+                passes->setValue(step.other);
+        } else if (step.value < 11 && views[step.value]) {
             auto *action = window->findChild<QAction *>(QLatin1String(views[step.value]));
             if (action && action->isEnabled() && action->isVisible())
                 action->trigger();
@@ -649,6 +662,11 @@ bool SoakRun::checkedSweep()
         QTest::mouseClick(ui.pushButton, Qt::LeftButton);
     if (!waitUntil([this] { return ready(); }, patienceMs))
         return fail(QStringLiteral("the device was not ready for a checked sweep"));
+    // Its points are the linear ones. (Averaging stays as the person left
+    // it: the stored readings are the latest whatever it is.)
+    auto *logSweep = window->findChild<QAction *>(QStringLiteral("actionLogSweep"));
+    if (logSweep && logSweep->isChecked())
+        logSweep->trigger();
 
     KnownSweep sweep;
     const int span = 2000 * between(1, 20);
