@@ -70,6 +70,11 @@ public:
     // (and its mean) is set to 0, as START clears them.
     static void fillLogSweepPoints(ExchangeData &exchange, bool clearReadings);
 
+    // The sweep page's second tool bar, under the main one, which these
+    // controls head: others of the sweep page join it where the main tool
+    // bar has no room left.
+    QToolBar *sweepPageToolBar() const { return toolBar; }
+
 private:
     QAction *createAction(const char *objectName, const QString &text, const QString &iconText,
                           const QString &toolTip);

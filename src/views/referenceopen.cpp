@@ -12,12 +12,14 @@
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QToolBar>
 
 namespace {
 const QString title = QStringLiteral("Open reference");
 }
 
-ReferenceOpen::ReferenceOpen(QMainWindow *window, Ui::MainWindow &ui, ResponseViews *views)
+ReferenceOpen::ReferenceOpen(QMainWindow *window, Ui::MainWindow &ui, ResponseViews *views,
+                             QToolBar *toolBar)
     : QObject(window), window(window), views(views),
       openAction(new QAction(QStringLiteral("Open reference\u2026"), window)),
       channelNames{ui.checkBoxC1->text(), ui.checkBoxC2->text(), ui.checkBoxC3->text(),
@@ -29,7 +31,7 @@ ReferenceOpen::ReferenceOpen(QMainWindow *window, Ui::MainWindow &ui, ResponseVi
     openAction->setToolTip(QStringLiteral(
         "Hold a measurement saved by \"Save data\u2026\" as the reference, to compare in dB"));
     ui.widgetCustomPlot->addAction(openAction);
-    ui.mainToolBar->addAction(openAction);
+    toolBar->addAction(openAction);
     QWidget *sweepPage = ui.page1;
     connect(ui.stackedWidget, &QStackedWidget::currentChanged, this,
             [this, sweepPage, stack = ui.stackedWidget] {

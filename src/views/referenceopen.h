@@ -6,6 +6,7 @@
 
 class QAction;
 class QMainWindow;
+class QToolBar;
 class ResponseViews;
 
 namespace Ui {
@@ -15,8 +16,8 @@ class MainWindow;
 // "Open reference…": a measurement saved by "Save data…" (or the table of
 // "Copy data" saved as text) held again as the reference of the channels it
 // names, to compare today's curves with it in dB. The action sits in the
-// plot's menu and on the tool bar of the sweep page, enabled whether or not
-// a sweep has run.
+// plot's menu and on a tool bar of the sweep page, enabled whether or not a
+// sweep has run.
 //
 // The program reads a file only when the person picks it in this dialog. A
 // file that cannot be read, or is no such table, is told in a message box
@@ -26,7 +27,8 @@ class ReferenceOpen : public QObject
     Q_OBJECT
 
 public:
-    ReferenceOpen(QMainWindow *window, Ui::MainWindow &ui, ResponseViews *views);
+    // The action joins the tool bar given, on the sweep page.
+    ReferenceOpen(QMainWindow *window, Ui::MainWindow &ui, ResponseViews *views, QToolBar *toolBar);
 
 private:
     void open();

@@ -8,7 +8,6 @@
 #include "measurementtable.h"
 #include "plotcursor.h"
 #include "plotfit.h"
-#include "referenceopen.h"
 #include "responsemarkers.h"
 #include "responsetext.h"
 #include "sweepreadings.h"
@@ -99,7 +98,6 @@ ResponseViews::ResponseViews(QMainWindow *window, Ui::MainWindow &ui, ExchangeDa
     markerTable = installMarkerTable(ui.formLayout, plot);
     offerActions(ui);
     new FitToCurves(window, ui);
-    new ReferenceOpen(window, ui, this);
 
     connect(holdAction, &QAction::triggered, this, [this] { holdReference(); });
     connect(clearAction, &QAction::triggered, this, [this] { clearReference(); });

@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 #include "generatorkeyboard.h"
+#include "referenceopen.h"
 #include "responseviews.h"
 #include "steadystatusbar.h"
 #include "sweepmodes.h"
@@ -47,6 +48,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     responseViews = new ResponseViews(this, *ui, exchangeData);
     sweepModes =
         new SweepModes(this, *ui, exchangeData, progressBar, [this] { rebuildFreqAxis(); });
+    new ReferenceOpen(this, *ui, responseViews, sweepModes->sweepPageToolBar());
 
     workerThread = new QThread();
     connect(workerThread, SIGNAL(started()), &exchangeData, SLOT(run()));
