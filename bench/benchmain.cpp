@@ -49,6 +49,7 @@ enum Row {
     HoverRow,
     ViewsTickRow,
     ViewsHoverRow,
+    AveragingTickRow,
     ReferenceReadRow,
     RateRow,
     ProgramRow,
@@ -422,6 +423,22 @@ void measureHover(WindowFigures &figures, FigureTable &table)
 }
 
 // The same two with dB against a held reference and both kinds of markers on.
+// The refresh tick while every point shows the mean of its last 64 readings.
+void measureAveragingTick(WindowFigures &figures, FigureTable &table)
+{
+    const QString averaging = QStringLiteral(", averaging 64 passes");
+    progress("refresh tick against a bare replot, averaging 64 passes");
+    figures.setAveraging(64);
+    TickFigures tick;
+    QString error;
+    if (figures.measureTick(false, false, &tick, &error))
+        addAgainstReplot(table, AveragingTickRow, tickFigure + averaging, tick.rounds,
+                         QStringLiteral("tick"), tick.tickMs, tick.replotMs, tickRatioTarget);
+    else
+        table.addFailure(AveragingTickRow, tickFigure + averaging, tickTarget, error);
+    figures.setAveraging(1);
+}
+
 void measureViews(WindowFigures &figures, FigureTable &table)
 {
     const QString views = QStringLiteral(
@@ -636,6 +653,7 @@ int main(int argc, char *argv[])
             measureTicks(*window, table);
             measureHover(*window, table);
             measureViews(*window, table);
+            measureAveragingTick(*window, table);
         } else
             window.reset();
     };

@@ -432,6 +432,12 @@ void WindowFigures::setResponseViews(bool on)
     }
 }
 
+void WindowFigures::setAveraging(int passes)
+{
+    if (auto *box = window->findChild<QSpinBox *>(QStringLiteral("spinBoxAverage")))
+        box->setValue(passes);
+}
+
 bool WindowFigures::measureTransfers(TransferFigures *figures, QString *error)
 {
     const SimulatorEntryPoints entry(simulatorDirectory);

@@ -109,6 +109,9 @@ public:
     // on the log axis, with peak and minimum markers; or clears all that
     // again.
     void setResponseViews(bool on);
+    // The "Avg" box: how many passes each point's mean takes in from the
+    // next START on (1: off).
+    void setAveraging(int passes);
 
 private:
     void setSweepRange(int startHz, int stopHz);
