@@ -19,7 +19,7 @@ constexpr int maxAverage = 64;
 
 SweepModes::SweepModes(QMainWindow *window, Ui::MainWindow &ui, ExchangeData &exchange,
                        QProgressBar &progressBar, std::function<void()> rebuildFrequencies)
-    : QObject(window), ui(ui), exchange(exchange), progressBar(progressBar),
+    : QObject(window), startButton(ui.pushButton), exchange(exchange), progressBar(progressBar),
       rebuildFrequencies(std::move(rebuildFrequencies)), progressFormat(progressBar.format()),
       logSweepAction(createAction("actionLogSweep", QStringLiteral("Logarithmic sweep"),
                                   QStringLiteral("Log sweep"),
@@ -39,7 +39,7 @@ SweepModes::SweepModes(QMainWindow *window, Ui::MainWindow &ui, ExchangeData &ex
             [this](bool on) { singleSweepTriggered(on); });
     connect(averageBox, QOverload<int>::of(&QSpinBox::valueChanged), this,
             [this](int passes) { averageChanged(passes); });
-    ui.pushButton->installEventFilter(this);
+    startButton->installEventFilter(this);
     startButtonEnabledChanged();
 }
 
@@ -122,14 +122,14 @@ void SweepModes::singleSweepTriggered(bool on)
 {
     if (!on) {
         // Unchecked while it runs: as STOP.
-        if (singleRunning && ui.pushButton->isChecked())
-            ui.pushButton->click();
+        if (singleRunning && startButton->isChecked())
+            startButton->click();
         return;
     }
-    if (ui.pushButton->isChecked())
-        ui.pushButton->click();
+    if (startButton->isChecked())
+        startButton->click();
     singleAsked = true;
-    ui.pushButton->click();
+    startButton->click();
     singleAsked = false;
     // START may not have run (no instrument): the action then shows nothing.
     if (!singleRunning)
@@ -173,12 +173,12 @@ void SweepModes::showSingleSweep(bool running)
 
 void SweepModes::startButtonEnabledChanged()
 {
-    singleSweepAction->setEnabled(ui.pushButton->isEnabled());
+    singleSweepAction->setEnabled(startButton->isEnabled());
 }
 
 bool SweepModes::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == ui.pushButton && event->type() == QEvent::EnabledChange)
+    if (watched == startButton && event->type() == QEvent::EnabledChange)
         startButtonEnabledChanged();
     return QObject::eventFilter(watched, event);
 }

@@ -10,6 +10,7 @@ class ExchangeData;
 class QAction;
 class QMainWindow;
 class QProgressBar;
+class QPushButton;
 class QSpinBox;
 class QToolBar;
 
@@ -86,7 +87,10 @@ private:
     void showSingleSweep(bool running);
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-    Ui::MainWindow &ui;
+    // START/STOP. Held by pointer, not through the form: the form object
+    // goes before the widgets do, and the button's last events still reach
+    // the event filter.
+    QPushButton *startButton;
     ExchangeData &exchange;
     QProgressBar &progressBar;
     std::function<void()> rebuildFrequencies;
