@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <numeric>
 
 namespace {
@@ -160,6 +161,7 @@ private:
     // The fields of the row being read, as pointers into the content.
     QVector<const char *> fieldBegins;
     QVector<const char *> fieldEnds;
+    int lineCount = 0;
 };
 
 ReferenceFile Reader::read()
@@ -180,6 +182,10 @@ ReferenceFile Reader::read()
     const char *from = data;
     if (content.startsWith("\xef\xbb\xbf"))
         from += 3;
+    // Room for every line at once, rather than growing row by row.
+    lineCount = std::min(int(std::count(from, stop, '\n')) + 1, ReferenceFile::maxRows + 2);
+    frequencies.reserve(lineCount);
+    frequencyLines.reserve(lineCount);
     bool header = false;
     int rows = 0;
     for (int lineNumber = 1; from < stop; ++lineNumber) {
@@ -223,7 +229,18 @@ ReferenceFile Reader::read()
         return file;
     }
 
-    // Rising frequency, each once.
+    // A table as the program writes it rises already: taken as it is.
+    if (std::adjacent_find(frequencies.cbegin(), frequencies.cend(),
+                           std::greater_equal<double>()) == frequencies.cend()) {
+        file.frequencies = frequencies;
+        file.readings.resize(channelNames.size());
+        for (int ch = 0; ch < channelNames.size(); ++ch) {
+            if (channelField[ch] >= 0)
+                file.readings[ch] = readings[ch];
+        }
+        return file;
+    }
+    // Else in rising frequency, each once.
     QVector<int> order(frequencies.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),
@@ -260,6 +277,8 @@ bool Reader::readHeader(const QString &line, int lineNumber)
     fieldCount = names.size();
     channelField.fill(-1, channelNames.size());
     readings.resize(channelNames.size());
+    for (QVector<double> &channel : readings)
+        channel.reserve(lineCount);
     bool any = false;
     for (int field = 1; field < names.size(); ++field) {
         const QString name = names[field].trimmed();
