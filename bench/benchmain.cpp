@@ -39,6 +39,9 @@ struct Plan
     int cycles = 3;
     int startupRounds = 15;
     int memoryHoldMs = 3000;
+    // Sweeps of each kind for the averaging figure, whose difference is a
+    // few per cent.
+    int averagingRounds = 9;
 };
 
 // Rows of the table, in the order they are printed.
@@ -508,7 +511,7 @@ void measureAveragingRate(const Plan &plan, WindowFigures &figures, FigureTable 
     progress("worker loop at Speed Update 1, averaging 64 against 1");
     AveragingFigures averaging;
     QString error;
-    if (!figures.measureAveraging(plan.cycles, &averaging, &error)) {
+    if (!figures.measureAveraging(plan.averagingRounds, &averaging, &error)) {
         table.addFailure(AveragingRateRow, averagingFigure, averagingTarget, error);
         return;
     }
@@ -617,7 +620,7 @@ int main(int argc, char *argv[])
     const QStringList arguments = application.arguments();
     Plan plan;
     if (arguments.contains(QStringLiteral("--quick")))
-        plan = Plan{5000, 1, 5, 2000};
+        plan = Plan{5000, 1, 5, 2000, 2};
     const int onlyAt = arguments.indexOf(QStringLiteral("--only"));
     const QString only = onlyAt > 0 ? arguments.value(onlyAt + 1) : QString();
     const int saveAt = arguments.indexOf(QStringLiteral("--save"));

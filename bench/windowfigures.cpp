@@ -624,8 +624,10 @@ bool WindowFigures::measureAveraging(int rounds, AveragingFigures *figures, QStr
         return false;
     }
     QVector<double> plain, averaged;
+    // Each kind goes first every other round.
     for (int round = 0; round < rounds; ++round) {
-        for (const int count : {1, passes->maximum()}) {
+        const int first = round % 2 == 0 ? 1 : passes->maximum();
+        for (const int count : {first, first == 1 ? passes->maximum() : 1}) {
             // START hands the count to the worker.
             passes->setValue(count);
             FastSweepFigures fast;
