@@ -390,10 +390,14 @@ void TestResponseViews::decibelsAgainstEachPeak()
     for (int ch = 0; ch < 4; ++ch)
         WAIT_COMPARE(valuesMismatch(plot()->graph(ch), expectedFor(ch)), QString());
 
-    // A new START keeps the view.
+    // A new START keeps the view, and counts the rounds anew: held at an
+    // exchange, the worker can have come round no time since.
     clickStartStop(*inspect);
-    QCOMPARE(inspect->exchange().getSweepLaps(), 0); // STOP counts anew
+    sim.holdTransfers(true);
     startSweep();
+    WAIT_VERIFY(sim.heldTransfers() > 0);
+    QCOMPARE(inspect->exchange().getSweepLaps(), 0);
+    sim.holdTransfers(false);
     QCOMPARE(plot()->yAxis->label(), QStringLiteral("dB"));
     waitForWholeSweep();
     WAIT_COMPARE(valuesMismatch(plot()->graph(2), expectedFor(2)), QString());
