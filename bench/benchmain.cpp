@@ -206,7 +206,9 @@ void addStartupFigure(const StartupRuns &runs, const Plan &plan, FigureTable &ta
                              "QCustomPlot: %2 ms, ratio %3)")
                   .arg(fixed(formMs, 1), fixed(minimalMs, 1), fixed(windowMs / minimalMs, 2)),
               QStringLiteral("ratio %1 <= %2").arg(fixed(ratio, 2)).arg(startupRatioTarget),
-              ratio <= startupRatioTarget, ratio);
+              ratio <= startupRatioTarget, ratio,
+              Bench::interquartile(Bench::pairedRatios(runs.windowMs, runs.formMs)),
+              startupRatioTarget);
 }
 
 // The default sweep in a process of its own: its CPU use first, alone; then,
@@ -277,7 +279,8 @@ void measureSweepProcessFigures(const Plan &plan, FigureTable &table,
             CycleRow, cycleFigure, grouped(medianMs) + QStringLiteral(" ms"),
             QStringLiteral("ideal 2000 x (3 x 1 ms + 5 ms) = %1 ms").arg(grouped(idealCycleMs)),
             QStringLiteral("ratio %1 <= %2").arg(fixed(ratio, 4)).arg(cycleRatioTarget),
-            ratio <= cycleRatioTarget, ratio);
+            ratio <= cycleRatioTarget, ratio,
+            Bench::interquartile(Bench::ratiosTo(cycleMs, idealCycleMs)), cycleRatioTarget);
     } else {
         table.addFailure(CycleRow, cycleFigure, cycleTarget, sweep.failure());
     }
@@ -334,15 +337,17 @@ const QString averagingTarget = QStringLiteral("ratio >= %1").arg(averagingRateR
 
 // A row of something done to the plot (median `ms` over `rounds`) against a
 // bare replot of it in the same rounds, with a target for their ratio.
+// `ratios` are the rounds' own, for the spread.
 void addAgainstReplot(FigureTable &table, int row, const QString &figure, int rounds,
-                      const QString &what, double ms, double replotMs, double ratioTarget)
+                      const QString &what, double ms, double replotMs,
+                      const QVector<double> &ratios, double ratioTarget)
 {
     const double ratio = ms / replotMs;
     table.add(row, figure + QStringLiteral(", median of %1").arg(rounds),
               QStringLiteral("%1 %2 ms").arg(what, fixed(ms, 3)),
               QStringLiteral("bare replot %1 ms").arg(fixed(replotMs, 3)),
               QStringLiteral("ratio %1 <= %2").arg(fixed(ratio, 3)).arg(ratioTarget),
-              ratio <= ratioTarget, ratio);
+              ratio <= ratioTarget, ratio, Bench::interquartile(ratios), ratioTarget);
 }
 
 // "Open reference…" reading a saved sweep (2000 rows of four channels, as
@@ -382,7 +387,8 @@ void measureReferenceRead(double tickMs, FigureTable &table, int rounds)
                   .arg(rounds),
               QStringLiteral("read %1 ms").arg(fixed(ms, 3)),
               QStringLiteral("refresh tick %1 ms").arg(fixed(tickMs, 3)),
-              QStringLiteral("ratio %1 <= 1").arg(fixed(ratio, 3)), ratio <= 1.0, ratio);
+              QStringLiteral("ratio %1 <= 1").arg(fixed(ratio, 3)), ratio <= 1.0, ratio,
+              Bench::interquartile(Bench::ratiosTo(samples, tickMs)), 1.0);
 }
 
 // The refresh tick on the default sweep and on a falling one, and the tick
@@ -401,13 +407,13 @@ void measureTicks(WindowFigures &figures, FigureTable &table)
             continue;
         }
         addAgainstReplot(table, row, figure, tick.rounds, QStringLiteral("tick"), tick.tickMs,
-                         tick.replotMs, tickRatioTarget);
+                         tick.replotMs, tick.ratios, tickRatioTarget);
         if (!falling)
             measureReferenceRead(tick.tickMs, table, tick.rounds);
         if (!falling)
             addAgainstReplot(table, LiveTickRow, liveTickFigure, tick.liveRounds,
                              QStringLiteral("tick"), tick.liveTickMs, tick.liveReplotMs,
-                             liveTickRatioTarget);
+                             tick.liveRatios, liveTickRatioTarget);
     }
 }
 
@@ -422,7 +428,7 @@ void measureHover(WindowFigures &figures, FigureTable &table)
         return;
     }
     addAgainstReplot(table, HoverRow, hoverFigure, hover.rounds, QStringLiteral("move"),
-                     hover.moveMs, hover.replotMs, hoverRatioTarget);
+                     hover.moveMs, hover.replotMs, hover.ratios, hoverRatioTarget);
 }
 
 // The same two with dB against a held reference and both kinds of markers on.
@@ -436,7 +442,8 @@ void measureAveragingTick(WindowFigures &figures, FigureTable &table)
     QString error;
     if (figures.measureTick(false, false, &tick, &error))
         addAgainstReplot(table, AveragingTickRow, tickFigure + averaging, tick.rounds,
-                         QStringLiteral("tick"), tick.tickMs, tick.replotMs, tickRatioTarget);
+                         QStringLiteral("tick"), tick.tickMs, tick.replotMs, tick.ratios,
+                         tickRatioTarget);
     else
         table.addFailure(AveragingTickRow, tickFigure + averaging, tickTarget, error);
     figures.setAveraging(1);
@@ -453,12 +460,14 @@ void measureViews(WindowFigures &figures, FigureTable &table)
     QString error;
     if (figures.measureTick(false, false, &tick, &error))
         addAgainstReplot(table, ViewsTickRow, tickFigure + views, tick.rounds,
-                         QStringLiteral("tick"), tick.tickMs, tick.replotMs, tickRatioTarget);
+                         QStringLiteral("tick"), tick.tickMs, tick.replotMs, tick.ratios,
+                         tickRatioTarget);
     else
         table.addFailure(ViewsTickRow, tickFigure + views, tickTarget, error);
     if (figures.measureHover(&hover, &error))
         addAgainstReplot(table, ViewsHoverRow, hoverFigure + views, hover.rounds,
-                         QStringLiteral("move"), hover.moveMs, hover.replotMs, hoverRatioTarget);
+                         QStringLiteral("move"), hover.moveMs, hover.replotMs, hover.ratios,
+                         hoverRatioTarget);
     else
         table.addFailure(ViewsHoverRow, hoverFigure + views, hoverTarget, error);
     figures.setResponseViews(false);
@@ -521,7 +530,8 @@ void measureAveragingRate(const Plan &plan, WindowFigures &figures, FigureTable 
               grouped(averaging.averagedPerSecond) + QStringLiteral(" exchanges/s"),
               QStringLiteral("without %1 /s").arg(grouped(averaging.plainPerSecond)),
               QStringLiteral("ratio %1 >= %2").arg(fixed(ratio, 3)).arg(averagingRateRatioTarget),
-              ratio >= averagingRateRatioTarget, ratio);
+              ratio >= averagingRateRatioTarget, ratio, Bench::interquartile(averaging.ratios),
+              averagingRateRatioTarget);
 }
 
 // The worker loop at Speed Update 1 through the real hidapi library and the
@@ -549,14 +559,15 @@ void measureHidrawRates(const Plan &plan, FigureTable &table)
             table.addFailure(row, figure, QStringLiteral("(reported)"), probe.failure());
             continue;
         }
-        const double viaHidraw =
-            Bench::median(probe.values(QStringLiteral("hidraw_exchanges_per_s")));
-        const double viaDropIn =
-            Bench::median(probe.values(QStringLiteral("dropin_exchanges_per_s")));
+        const QVector<double> hidrawRates = probe.values(QStringLiteral("hidraw_exchanges_per_s"));
+        const QVector<double> dropInRates = probe.values(QStringLiteral("dropin_exchanges_per_s"));
+        const double viaHidraw = Bench::median(hidrawRates);
+        const double viaDropIn = Bench::median(dropInRates);
         table.addInfo(row, figure, grouped(viaHidraw) + QStringLiteral(" exchanges/s"),
                       QStringLiteral("drop-in simulator: %1 /s").arg(grouped(viaDropIn)),
                       QStringLiteral("ratio %1 (reported)").arg(fixed(viaHidraw / viaDropIn, 3)),
-                      viaHidraw / viaDropIn);
+                      viaHidraw / viaDropIn,
+                      Bench::interquartile(Bench::pairedRatios(hidrawRates, dropInRates)));
     }
 #else
     Q_UNUSED(plan)

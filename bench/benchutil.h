@@ -77,6 +77,46 @@ inline double median(const QVector<double> &samples)
     return percentile(samples, 50.0);
 }
 
+// How much a figure moves from turn to turn: the interquartile range of its
+// turns. Unknown (NaN) without samples.
+struct Spread
+{
+    double low = std::nan("");
+    double high = std::nan("");
+
+    bool isKnown() const { return !std::isnan(low) && !std::isnan(high); }
+    // Whether `value` lies within the range: a figure whose target does
+    // misses or meets it by the turns that happen to fall on either side.
+    bool straddles(double value) const { return isKnown() && low <= value && value <= high; }
+};
+
+inline Spread interquartile(const QVector<double> &samples)
+{
+    if (samples.isEmpty())
+        return {};
+    return {percentile(samples, 25.0), percentile(samples, 75.0)};
+}
+
+// Each turn's ratio of `numerators` over `denominators`, taken pairwise.
+inline QVector<double> pairedRatios(const QVector<double> &numerators,
+                                    const QVector<double> &denominators)
+{
+    QVector<double> ratios;
+    const int pairs = std::min(numerators.size(), denominators.size());
+    for (int turn = 0; turn < pairs; ++turn)
+        ratios.append(numerators[turn] / denominators[turn]);
+    return ratios;
+}
+
+// Each sample over the same `denominator`.
+inline QVector<double> ratiosTo(const QVector<double> &samples, double denominator)
+{
+    QVector<double> ratios;
+    for (const double sample : samples)
+        ratios.append(sample / denominator);
+    return ratios;
+}
+
 // One "key value" line on standard output, flushed at once: the driver reads
 // a probe's results line by line while the probe may still be running.
 inline void report(const char *key, double value)

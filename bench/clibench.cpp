@@ -124,10 +124,18 @@ double windowStartupMs()
     return (probe.value(QStringLiteral("first_frame_ns")) - double(probe.startNs())) / 1e6;
 }
 
-void row(const char *figure, double value, const char *unit, const QString &against, bool met)
+// A figure with, where it is a ratio over turns, the spread of those turns
+// (marked close when its target lies within it).
+void row(const char *figure, double value, const char *unit, const QString &against, bool met,
+         const Bench::Spread &spread = {}, double target = qQNaN())
 {
-    std::printf("| %-44s | %10.3f %-5s | %-34s | %s |\n", figure, value, unit, qPrintable(against),
-                met ? "met" : "MISSED");
+    const QString spreadText =
+        spread.isKnown()
+            ? QStringLiteral("IQR %1 - %2").arg(spread.low, 0, 'f', 3).arg(spread.high, 0, 'f', 3)
+            : QStringLiteral("-");
+    std::printf("| %-44s | %10.3f %-5s | %-34s | %-19s | %s%s |\n", figure, value, unit,
+                qPrintable(against), qPrintable(spreadText), met ? "met" : "MISSED",
+                spread.straddles(target) ? ", close" : "");
 }
 
 } // namespace
@@ -166,11 +174,11 @@ int main(int argc, char *argv[])
                 .arg(Bench::median(cliRates), 0, 'f', 0)
                 .arg(Bench::median(windowRates), 0, 'f', 0)
                 .arg(rateRatioTarget),
-            ratio >= rateRatioTarget);
+            ratio >= rateRatioTarget, Bench::interquartile(ratios), rateRatioTarget);
         allMet = allMet && ratio >= rateRatioTarget;
     } else {
-        std::printf("| %-44s | %16s | %-34s | %s |\n", "Exchange rate, Speed Update 1", "-",
-                    "needs --sweeps in this build", "not measured");
+        std::printf("| %-44s | %16s | %-34s | %-19s | %s |\n", "Exchange rate, Speed Update 1", "-",
+                    "needs --sweeps in this build", "-", "not measured");
     }
 
     // Memory: a whole default sweep (1 ms transfers, Speed Update 500).
@@ -206,7 +214,7 @@ int main(int argc, char *argv[])
             .arg(cliMs.isEmpty() ? qQNaN() : Bench::median(cliMs), 0, 'f', 1)
             .arg(windowMs.isEmpty() ? qQNaN() : Bench::median(windowMs), 0, 'f', 1)
             .arg(startupRatioTarget),
-        startup <= startupRatioTarget);
+        startup <= startupRatioTarget, Bench::interquartile(startupRatios), startupRatioTarget);
     allMet = allMet && startup <= startupRatioTarget;
     return allMet ? 0 : 1;
 }

@@ -9,36 +9,47 @@
 #include <cstdio>
 
 void FigureTable::add(int position, const QString &figure, const QString &measured,
-                      const QString &limit, const QString &target, bool met, double ratio)
+                      const QString &limit, const QString &target, bool met, double ratio,
+                      const Bench::Spread &spread, double targetRatio)
 {
-    rows.append({position, figure, measured, limit, target,
-                 met ? QStringLiteral("met") : QStringLiteral("MISSED"), ratio});
+    QString result = met ? QStringLiteral("met") : QStringLiteral("MISSED");
+    if (targetRatio != noRatio && spread.straddles(targetRatio))
+        result += QStringLiteral(", close");
+    rows.append({position, figure, measured, limit, target, result, ratio, spread});
     everyTargetMet = everyTargetMet && met;
 }
 
 void FigureTable::addInfo(int position, const QString &figure, const QString &measured,
-                          const QString &limit, const QString &note, double ratio)
+                          const QString &limit, const QString &note, double ratio,
+                          const Bench::Spread &spread)
 {
-    rows.append({position, figure, measured, limit, note, QStringLiteral("-"), ratio});
+    rows.append({position, figure, measured, limit, note, QStringLiteral("-"), ratio, spread});
 }
 
 void FigureTable::addFailure(int position, const QString &figure, const QString &target,
                              const QString &reason)
 {
-    rows.append({position, figure, QStringLiteral("-"), QStringLiteral("-"), target,
-                 QStringLiteral("NOT MEASURED"), noRatio});
+    rows.append({position,
+                 figure,
+                 QStringLiteral("-"),
+                 QStringLiteral("-"),
+                 target,
+                 QStringLiteral("NOT MEASURED"),
+                 noRatio,
+                 {}});
     failures.append(figure + QStringLiteral(": ") + reason);
     everyTargetMet = false;
 }
 
 void FigureTable::print() const
 {
-    const QStringList header = {QStringLiteral("Figure"), QStringLiteral("Measured"),
+    const QStringList header = {QStringLiteral("Figure"),           QStringLiteral("Measured"),
                                 QStringLiteral("Limit (same run)"), QStringLiteral("Target"),
-                                QStringLiteral("Result")};
+                                QStringLiteral("Ratio's IQR"),      QStringLiteral("Result")};
     QVector<QStringList> lines{header};
     for (const Row &row : ordered())
-        lines.append({row.figure, row.measured, row.limit, row.target, row.result});
+        lines.append(
+            {row.figure, row.measured, row.limit, row.target, spreadText(row), row.result});
 
     QVector<int> widths(header.size(), 0);
     for (const QStringList &line : lines) {
@@ -71,12 +82,23 @@ bool FigureTable::save(const QString &path) const
         return false;
     QTextStream out(&file);
     for (const Row &row : ordered()) {
-        const QString value =
-            row.ratio == noRatio ? row.measured : QStringLiteral("%1 x").arg(fixed(row.ratio, 3));
+        QString value = row.measured;
+        if (row.ratio != noRatio) {
+            value = QStringLiteral("%1 x").arg(fixed(row.ratio, 3));
+            if (row.spread.isKnown())
+                value += QStringLiteral(" (IQR %1)").arg(spreadText(row));
+        }
         out << row.position << '\t' << row.figure << '\t' << value << '\t' << row.result << '\n';
     }
     out.flush();
     return file.error() == QFile::NoError;
+}
+
+QString FigureTable::spreadText(const Row &row)
+{
+    if (!row.spread.isKnown())
+        return QStringLiteral("-");
+    return QStringLiteral("%1 - %2").arg(fixed(row.spread.low, 3), fixed(row.spread.high, 3));
 }
 
 QVector<FigureTable::Row> FigureTable::ordered() const

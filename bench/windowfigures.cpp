@@ -354,6 +354,7 @@ bool WindowFigures::measureTick(bool fallingSweep, bool live, TickFigures *figur
     figures->tickMs = Bench::median(tickMs);
     figures->replotMs = Bench::median(replotMs);
     figures->rounds = tickRounds;
+    figures->ratios = Bench::pairedRatios(tickMs, replotMs);
 
     if (live) {
         // As in a default sweep: the rounds are spaced so that every tick
@@ -373,6 +374,7 @@ bool WindowFigures::measureTick(bool fallingSweep, bool live, TickFigures *figur
         figures->liveTickMs = Bench::median(liveTickMs);
         figures->liveReplotMs = Bench::median(liveReplotMs);
         figures->liveRounds = liveTickRounds;
+        figures->liveRatios = Bench::pairedRatios(liveTickMs, liveReplotMs);
     }
 
     endFilledSweep();
@@ -416,6 +418,7 @@ bool WindowFigures::measureHover(HoverFigures *figures, QString *error)
     figures->moveMs = Bench::median(moveMs);
     figures->replotMs = Bench::median(replotMs);
     figures->rounds = hoverRounds;
+    figures->ratios = Bench::pairedRatios(moveMs, replotMs);
     return true;
 }
 
@@ -642,5 +645,6 @@ bool WindowFigures::measureAveraging(int rounds, AveragingFigures *figures, QStr
     figures->plainPerSecond = Bench::median(plain);
     figures->averagedPerSecond = Bench::median(averaged);
     figures->rounds = rounds;
+    figures->ratios = Bench::pairedRatios(averaged, plain);
     return true;
 }

@@ -8,6 +8,7 @@
 #include "simclient.h"
 
 #include <QString>
+#include <QVector>
 
 #include <memory>
 
@@ -27,6 +28,9 @@ struct TickFigures
     double liveTickMs = 0.0;
     double liveReplotMs = 0.0;
     int liveRounds = 0;
+    // Each round's tick over its replot: the ratio's spread.
+    QVector<double> ratios;
+    QVector<double> liveRatios;
 };
 
 // A pointer move over the plot of a full sweep (the cursor readout moves to
@@ -38,6 +42,7 @@ struct HoverFigures
     double moveMs = 0.0;
     double replotMs = 0.0;
     int rounds = 0;
+    QVector<double> ratios; // each round's move over its replot
 };
 
 // The simulator's own cost of one exchange at Speed Update 1 (a measurement
@@ -70,6 +75,7 @@ struct AveragingFigures
     double plainPerSecond = 0.0;
     double averagedPerSecond = 0.0;
     int rounds = 0;
+    QVector<double> ratios; // each round's averaged over its plain rate
 };
 
 // The generator page with a key pressed every so often: the worker spends
