@@ -592,13 +592,18 @@ bool SoakRun::checkSettingOnce()
 
 bool SoakRun::checkFiguresBack()
 {
+    // Qt's pooled threads (Qt 6 shares out large image conversions among
+    // them while painting) end only 30 s after their last task: one started
+    // since the start was counted holds a thread and its descriptors until
+    // then.
+    constexpr int pooledThreadsEndMs = 45000;
     ProcessFigures figures;
     waitUntil(
         [&] {
             figures = ProcessFigures::now(window.get());
             return figures.countsAtMost(baseline);
         },
-        10000);
+        pooledThreadsEndMs);
     stalls.excuse();
     if (!failure.isEmpty())
         return false;
