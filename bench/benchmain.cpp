@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -126,11 +127,23 @@ struct StartupRuns
     QVector<double> windowMs;
     QVector<double> formMs;
     QVector<double> minimalMs;
+    // Major page faults up to the first frame, per start: the starts that
+    // had to read pages back from disk.
+    QVector<double> windowFaults;
+    QVector<double> formFaults;
+    double warmupFaults = 0.0; // of the three uncounted starts
     QString failure;
 };
 
-// Time from starting the process to its first painted frame, in ms.
-bool timeStartup(const QString &program, const QStringList &arguments, double *ms,
+// One start: the time from starting the process to its first painted frame,
+// in ms, and the major page faults it took until then.
+struct Startup
+{
+    double ms = 0.0;
+    double majorFaults = 0.0;
+};
+
+bool timeStartup(const QString &program, const QStringList &arguments, Startup *startup,
                  QSize *windowSize, QString *failure)
 {
     ProbeProcess probe(program, arguments, simulatorDirectory);
@@ -139,7 +152,8 @@ bool timeStartup(const QString &program, const QStringList &arguments, double *m
         *failure = probe.failure();
         return false;
     }
-    *ms = (probe.value(QStringLiteral("first_frame_ns")) - double(probe.startNs())) / 1e6;
+    startup->ms = (probe.value(QStringLiteral("first_frame_ns")) - double(probe.startNs())) / 1e6;
+    startup->majorFaults = probe.value(QStringLiteral("major_faults"));
     if (windowSize && probe.has(QStringLiteral("window_width")))
         *windowSize = QSize(int(probe.value(QStringLiteral("window_width"))),
                             int(probe.value(QStringLiteral("window_height"))));
@@ -160,32 +174,57 @@ StartupRuns measureStartups(const Plan &plan, QSize *windowSize)
             arguments << QStringLiteral("form");
         return arguments;
     };
-    double windowMs = 0.0, formMs = 0.0, minimalMs = 0.0;
+    Startup window, form, minimal;
     const std::function<bool()> starts[3] = {
         [&] {
-            return timeStartup(windowProbe, {QStringLiteral("startup")}, &windowMs, windowSize,
+            return timeStartup(windowProbe, {QStringLiteral("startup")}, &window, windowSize,
                                &runs.failure);
         },
         [&] {
-            return timeStartup(minimalProbe, yardstickArguments(true), &formMs, nullptr,
+            return timeStartup(minimalProbe, yardstickArguments(true), &form, nullptr,
                                &runs.failure);
         },
         [&] {
-            return timeStartup(minimalProbe, yardstickArguments(false), &minimalMs, nullptr,
+            return timeStartup(minimalProbe, yardstickArguments(false), &minimal, nullptr,
                                &runs.failure);
         }};
     if (!starts[0]() || !starts[1]() || !starts[2]())
         return runs;
+    runs.warmupFaults = window.majorFaults + form.majorFaults + minimal.majorFaults;
     for (int round = 0; round < plan.startupRounds; ++round) {
         for (int turn = 0; turn < 3; ++turn) {
             if (!starts[(round + turn) % 3]())
                 return runs;
         }
-        runs.windowMs.append(windowMs);
-        runs.formMs.append(formMs);
-        runs.minimalMs.append(minimalMs);
+        runs.windowMs.append(window.ms);
+        runs.formMs.append(form.ms);
+        runs.minimalMs.append(minimal.ms);
+        runs.windowFaults.append(window.majorFaults);
+        runs.formFaults.append(form.majorFaults);
     }
     return runs;
+}
+
+// How many starts of the window and of the form read pages back from disk
+// (major page faults) before their first frame, and the most any one took:
+// such a start is slow for the machine's sake, not the program's.
+QString faultsFromDisk(const StartupRuns &runs)
+{
+    const auto slowStarts = [](const QVector<double> &faults) {
+        return std::count_if(faults.cbegin(), faults.cend(), [](double n) { return n > 0; });
+    };
+    const auto most = [](const QVector<double> &faults) {
+        return faults.isEmpty() ? 0.0 : *std::max_element(faults.cbegin(), faults.cend());
+    };
+    return QStringLiteral("major page faults: %1 in the warm-up starts; then window starts "
+                          "with any %2 of %3 (at most %4), form %5 of %6 (at most %7)")
+        .arg(runs.warmupFaults)
+        .arg(slowStarts(runs.windowFaults))
+        .arg(runs.windowFaults.size())
+        .arg(most(runs.windowFaults))
+        .arg(slowStarts(runs.formFaults))
+        .arg(runs.formFaults.size())
+        .arg(most(runs.formFaults));
 }
 
 void addStartupFigure(const StartupRuns &runs, const Plan &plan, FigureTable &table)
@@ -203,8 +242,9 @@ void addStartupFigure(const StartupRuns &runs, const Plan &plan, FigureTable &ta
     const double ratio = windowMs / formMs;
     table.add(StartupRow, figure, fixed(windowMs, 1) + QStringLiteral(" ms"),
               QStringLiteral("the form on a bare QMainWindow: %1 ms (minimal QMainWindow + "
-                             "QCustomPlot: %2 ms, ratio %3)")
-                  .arg(fixed(formMs, 1), fixed(minimalMs, 1), fixed(windowMs / minimalMs, 2)),
+                             "QCustomPlot: %2 ms, ratio %3); %4")
+                  .arg(fixed(formMs, 1), fixed(minimalMs, 1), fixed(windowMs / minimalMs, 2),
+                       faultsFromDisk(runs)),
               QStringLiteral("ratio %1 <= %2").arg(fixed(ratio, 2)).arg(startupRatioTarget),
               ratio <= startupRatioTarget, ratio,
               Bench::interquartile(Bench::pairedRatios(runs.windowMs, runs.formMs)),

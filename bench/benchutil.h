@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <sys/resource.h>
 
 namespace Bench {
 
@@ -51,6 +52,15 @@ inline qint64 procStatusKiB(const char *name)
             return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
     }
     return -1;
+}
+
+// Page faults of this process so far that had to read from disk: code and
+// data the kernel had dropped or never loaded.
+inline qint64 majorPageFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_majflt;
 }
 
 // The peak resident set size of this process so far.

@@ -44,6 +44,7 @@ int main(int argc, char *argv[])
     if (mode == QLatin1String("startup")) {
         application.onFirstFrame([](qint64 firstFrameNs) {
             Bench::report("first_frame_ns", double(firstFrameNs));
+            Bench::report("major_faults", double(Bench::majorPageFaults()));
             Bench::report("peak_rss_kib", double(Bench::peakRssKiB()));
             endProbe();
         });

@@ -153,6 +153,7 @@ int main(int argc, char *argv[])
     if (mode == QLatin1String("startup")) {
         application.onFirstFrame([&window](qint64 firstFrameNs) {
             Bench::report("first_frame_ns", double(firstFrameNs));
+            Bench::report("major_faults", double(Bench::majorPageFaults()));
             Bench::report("window_width", window.width());
             Bench::report("window_height", window.height());
             Bench::report("peak_rss_kib", double(Bench::peakRssKiB()));
