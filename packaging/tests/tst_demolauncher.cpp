@@ -62,11 +62,14 @@ bool mapsLibrary(qint64 pid, const QString &path)
     return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(path.toUtf8() + '\n');
 }
 
-// The environment the process started with, one NAME=value per entry.
-QList<QByteArray> procEnvironment(qint64 pid)
+// Whether the environment the process started with holds `entry`
+// (NAME=value). The kernel shows a new executable in /proc before it has set
+// up the new environment, so a process caught in the middle of its exec
+// reads as having none yet: callers ask again until it holds.
+bool programEnvironmentHas(qint64 pid, const QByteArray &entry)
 {
     QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
-    return environ.open(QIODevice::ReadOnly) ? environ.readAll().split('\0') : QList<QByteArray>();
+    return environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(entry);
 }
 
 // START shows black text when enabled, grey text when disabled.
@@ -178,7 +181,7 @@ void TestDemoLauncher::demoLauncherSweepsTheSimulator()
     // The launcher replaces itself with the program, in the demo directory.
     WAIT_COMPARE_WITHIN(procLink(pid, "exe"), launched.programDir("tarvelo"), deadlineMs);
     QCOMPARE(procLink(pid, "cwd"), demoDir);
-    QVERIFY(procEnvironment(pid).contains("QT_ENABLE_HIGHDPI_SCALING=1"));
+    WAIT_VERIFY_WITHIN(programEnvironmentHas(pid, "QT_ENABLE_HIGHDPI_SCALING=1"), deadlineMs);
     // The device watch loads the simulator from there.
     const QString simulator = demoDir + QStringLiteral("/libhidapi.so");
     WAIT_VERIFY_WITHIN(mapsLibrary(pid, simulator), deadlineMs);
@@ -219,7 +222,7 @@ void TestDemoLauncher::deviceLauncherLoadsTheSystemHidapi()
     WAIT_COMPARE_WITHIN(procLink(pid, "exe"), launched.programDir("tarvelo"), deadlineMs);
     QCOMPARE(procLink(pid, "cwd"), launched.programDir("device"));
     // The window scales with the screen on Qt 5 as on Qt 6.
-    QVERIFY(procEnvironment(pid).contains("QT_ENABLE_HIGHDPI_SCALING=1"));
+    WAIT_VERIFY_WITHIN(programEnvironmentHas(pid, "QT_ENABLE_HIGHDPI_SCALING=1"), deadlineMs);
     const QString systemHidapi =
         QFileInfo(QStringLiteral(TARVELO_SYSTEM_HIDAPI)).canonicalFilePath();
     QVERIFY(!systemHidapi.isEmpty());
