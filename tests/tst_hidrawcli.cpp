@@ -115,9 +115,12 @@ void TestHidrawCli::sweepWithTheDefaultLibrary()
 }
 
 // The emulation answers both instruments in one thread, so neither can be
-// held still while the other goes on; instead the transfers are slow enough
-// that a sweep lasts seconds, and both processes must be seen running while
-// both instruments are being measured.
+// held still while the other goes on (nor can a process be stopped: the
+// thread would wait for it in the middle of a transfer). Instead the second
+// process starts first and measures eight passes of 1 ms transfers, half a
+// minute at least; once it is measuring the first process starts and must
+// measure its whole sweep while the second still runs. Then the transfers
+// take no time, so that the second's remaining passes end soon.
 void TestHidrawCli::twoInstrumentsMeasuredSideBySide()
 {
     for (HidrawInstrument *instrument : {first.get(), second.get()})
@@ -128,23 +131,21 @@ void TestHidrawCli::twoInstrumentsMeasuredSideBySide()
     QProcess b;
     for (QProcess *process : {&a, &b})
         process->setProcessEnvironment(environment());
+    b.start(sweepCliPath(), {"--device", QString::fromStdString(second->path()), "--channels",
+                             "2,4", "--att", "2,5", "--speed", "1", "--sweeps", "8", "--quiet"});
+    QVERIFY(b.waitForStarted(patienceMs));
+    WAIT_VERIFY(second->link().transferCount() > secondBefore || b.state() == QProcess::NotRunning);
+    QVERIFY2(b.state() == QProcess::Running, "the second process ended before it measured");
+
     a.start(sweepCliPath(), {"--device", QString::fromStdString(first->path()), "--channels",
                              "1,2,3", "--speed", "1", "--quiet"});
-    b.start(sweepCliPath(), {"--device", QString::fromStdString(second->path()), "--channels",
-                             "2,4", "--att", "2,5", "--speed", "1", "--quiet"});
-    const auto bothMeasuring = [&] {
-        return first->link().transferCount() > firstBefore &&
-               second->link().transferCount() > secondBefore;
-    };
-    WAIT_VERIFY(bothMeasuring() || a.state() == QProcess::NotRunning ||
-                b.state() == QProcess::NotRunning);
-    const bool sideBySide =
-        bothMeasuring() && a.state() == QProcess::Running && b.state() == QProcess::Running;
     QVERIFY(a.waitForFinished(patienceMs));
-    QVERIFY(b.waitForFinished(patienceMs));
+    const bool sideBySide =
+        first->link().transferCount() > firstBefore && b.state() == QProcess::Running;
     for (HidrawInstrument *instrument : {first.get(), second.get()})
         instrument->link().setTransferMicroseconds(0);
-    QVERIFY2(sideBySide, "one process ended before the other measured");
+    QVERIFY(b.waitForFinished(patienceMs));
+    QVERIFY2(sideBySide, "the second process ended before the first had measured");
     QCOMPARE(a.exitCode(), 0);
     QCOMPARE(b.exitCode(), 0);
 
@@ -155,6 +156,7 @@ void TestHidrawCli::twoInstrumentsMeasuredSideBySide()
     onSecond.channels = {1, 3};
     onSecond.dividers[1] = 2;
     onSecond.dividers[3] = 5;
+    onSecond.passes = 8;
     QCOMPARE(b.readAllStandardOutput(), expectedSweepCsv(onSecond, forcedResponse()));
 }
 
